@@ -1,0 +1,67 @@
+#pragma once
+// The keyboard buffer and the three ways the game reads it: a poll that never waits,
+// a wait for characters, and a line input with an editor.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "services/virtual_time.h"
+
+namespace vingurkas {
+
+class Machine;
+
+// A key as read: empty, one byte, or NUL followed by the scan code of an extended key.
+using KeyCode = std::string;
+
+// A key as the keyboard delivers it into the buffer: an ordinary key by its code page
+// 437 byte, an extended key by code 0 and its scan code.
+struct Key {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+
+  static constexpr Key Ordinary(std::uint8_t byte) { return Key{byte, 0}; }
+  static constexpr Key Extended(std::uint8_t scan_code) { return Key{0, scan_code}; }
+  constexpr bool IsExtended() const { return code == 0; }
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// A key on its way to the buffer: it enters at the first poll at or after `at`.
+struct StampedKey {
+  VirtualTime at = 0;
+  Key key;
+};
+
+// The buffer holds as many keys as the machine's keyboard buffer did; more are dropped.
+inline constexpr std::size_t kKeyBufferCapacity = 15;
+
+struct Keyboard {
+  std::deque<Key> buffer;
+  std::deque<StampedKey> arriving;  // in stamp order
+};
+
+namespace keys {
+inline const KeyCode kUp{'\0', '\x48'};
+inline const KeyCode kDown{'\0', '\x50'};
+inline const KeyCode kLeft{'\0', '\x4b'};
+inline const KeyCode kRight{'\0', '\x4d'};
+inline const KeyCode kEnter{"\r"};
+inline const KeyCode kEsc{"\x1b"};
+}  // namespace keys
+
+// Whether an extended key with this scan code reaches the game as a two-byte KeyCode.
+bool IsDeliveredScanCode(std::uint8_t scan);
+
+// Hands a key to the keyboard; keys must be handed over in stamp order.
+void DeliverKey(Machine& machine, VirtualTime at, Key key);
+
+KeyCode ReadKeyNoWait(Machine& machine);
+std::string WaitKeys(Machine& machine, int count);
+void ReadLineWithPrompt(Machine& machine, std::string_view prompt, std::string& destination);
+
+// Upper-casing as the game does it: only a to z change.
+std::string UpperCase(std::string_view text);
+
+}  // namespace vingurkas

@@ -1,0 +1,36 @@
+#pragma once
+// Virtual time: the machine's one clock, counted in periods of the 1193180 Hz base
+// rate that drives the real clock tick and the tone generator.
+#include <cstdint>
+
+namespace vingurkas {
+
+using VirtualTime = std::uint64_t;
+
+inline constexpr VirtualTime kBaseRateHz = 1193180;
+// The clock advances once per 65536 base periods (about 18.2 times a second).
+inline constexpr VirtualTime kClockTickUnits = 65536;
+// Tone lengths are counted in periods of 2048 base periods (about 1.7164 ms).
+inline constexpr VirtualTime kTonePeriodUnits = 2048;
+inline constexpr VirtualTime kDayUnits = VirtualTime{86400} * kBaseRateHz;
+
+constexpr double ToSeconds(VirtualTime t) { return static_cast<double>(t) / kBaseRateHz; }
+constexpr VirtualTime FromMicroseconds(std::uint64_t us) { return us * kBaseRateHz / 1000000; }
+
+// A time of day as the clock shows it: hours, minutes, seconds and hundredths.
+struct TimeOfDay {
+  int hours = 12;
+  int minutes = 0;
+  int seconds = 0;
+  int hundredths = 0;
+};
+
+// Units since midnight at the start of the hundredth that `time` names.
+constexpr VirtualTime UnitsSinceMidnight(const TimeOfDay& time) {
+  const VirtualTime hundredths =
+      ((VirtualTime(time.hours) * 60 + VirtualTime(time.minutes)) * 60 + VirtualTime(time.seconds)) * 100 +
+      VirtualTime(time.hundredths);
+  return (hundredths * kBaseRateHz + 99) / 100;
+}
+
+}  // namespace vingurkas

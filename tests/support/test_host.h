@@ -1,0 +1,38 @@
+#pragma once
+// A host for tests: no window, no waiting; keys are handed over before the run starts,
+// and the run is stopped once virtual time passes a limit, so no test can hang.
+#include <initializer_list>
+#include <string>
+
+#include "services/services.h"
+
+namespace vingurkas::testing {
+
+class TestHost final : public HostLink {
+ public:
+  explicit TestHost(double limit_seconds = 600.0)
+      : limit_(static_cast<VirtualTime>(limit_seconds * static_cast<double>(kBaseRateHz))) {}
+  void Sync(Machine& machine, SyncReason reason) override {
+    if (reason == SyncReason::TimeMark && machine.Now() >= limit_) machine.Stop();
+  }
+
+ private:
+  VirtualTime limit_;
+};
+
+// A fresh machine with its test host, started at 12:00:00.00 unless told otherwise.
+struct TestMachine {
+  explicit TestMachine(TimeOfDay start = {}, double limit_seconds = 600.0)
+      : host(limit_seconds), machine(start, &host) {}
+  TestHost host;
+  Machine machine;
+};
+
+inline VirtualTime Seconds(double s) { return static_cast<VirtualTime>(s * static_cast<double>(kBaseRateHz)); }
+
+// Types each character of `text` as an ordinary key at virtual time `at`.
+inline void TypeText(Machine& machine, VirtualTime at, const std::string& text) {
+  for (char c : text) DeliverKey(machine, at, Key::Ordinary(static_cast<std::uint8_t>(c)));
+}
+
+}  // namespace vingurkas::testing

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Fails when a source folder includes a header from a layer it may not use.
+# gameflow -> playfield -> screens -> services <- host; only app sees everything.
+set -u
+root=${1:-$(dirname "$0")/..}
+declare -A allowed=(
+  [services]="services"
+  [screens]="services screens"
+  [playfield]="services screens playfield"
+  [gameflow]="services screens playfield gameflow"
+  [host]="services host"
+)
+status=0
+for layer in "${!allowed[@]}"; do
+  dir="$root/src/$layer"
+  [ -d "$dir" ] || continue
+  while IFS= read -r line; do
+    file=${line%%:*}
+    target=$(sed -n 's/.*#include "\([a-z_]*\)\/.*/\1/p' <<<"$line")
+    [ -n "$target" ] || continue
+    if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
+      echo "layer violation: $file includes from $target/"
+      status=1
+    fi
+  done < <(grep -H '#include "' "$dir"/*.h "$dir"/*.cpp 2>/dev/null)
+done
+exit $status
