@@ -14,6 +14,11 @@ float SecondsSinceMidnight(Machine& machine) {
   return static_cast<float>(hundredths) / 100.0f;
 }
 
+float ClockSecondsBetween(float earlier, float later) {
+  const float elapsed = later - earlier;
+  return elapsed < 0.0f ? elapsed + 86400.0f : elapsed;
+}
+
 float CountedPause(Machine& machine, float limit) {
   float counter = 1.0f;
   while (counter <= limit) {

@@ -16,6 +16,11 @@ void PrintLine(Machine& machine, std::string_view text);
 void PrintNumber(Machine& machine, float value);
 void PrintNumberLine(Machine& machine, float value);
 
+// The line input's echo: each byte as PrintText handles it, but without the fit rule.
+void PrintBytes(Machine& machine, std::string_view bytes);
+// A line end: column 1 of the next row, scrolling the text window from its last rows.
+void EndLine(Machine& machine);
+
 // The number as PrintNumber shows it: sign or blank, digits, one trailing space.
 std::string FormatNumber(float value);
 

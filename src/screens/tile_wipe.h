@@ -1,0 +1,10 @@
+#pragma once
+
+namespace vingurkas {
+
+class Machine;
+
+// The farewell sweep of coloured tiles shown before the program ends on request.
+void TileWipe(Machine& machine);
+
+}  // namespace vingurkas
