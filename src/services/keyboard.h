@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,10 @@ bool IsDeliveredScanCode(std::uint8_t scan);
 
 // Hands a key to the keyboard; keys must be handed over in stamp order.
 void DeliverKey(Machine& machine, VirtualTime at, Key key);
+
+// One poll of the keyboard: the keys that have arrived enter the buffer, then the
+// oldest key is taken as the keyboard gave it, if there is one. Never waits.
+std::optional<Key> PollKey(Machine& machine);
 
 KeyCode ReadKeyNoWait(Machine& machine);
 std::string WaitKeys(Machine& machine, int count);
