@@ -64,4 +64,10 @@ inline constexpr VirtualTime kToneCall = 60;
 // ticks per second at speed 500, about 300 at speed 3 and about 42 at speed 2000.
 inline constexpr VirtualTime kPauseStep = 60;
 
+// The pause after each full frame of a hit's spray: about 15 ms. The frames follow one
+// another with no wait of their own, and the 519 sparks alone pass in about a tenth of a
+// second, too quick to be seen; with this pause after each of its 17 full frames a burst
+// is seen for about a third of a second.
+inline constexpr VirtualTime kBurstFramePause = 17898;
+
 }  // namespace vingurkas::cost
