@@ -1,10 +1,11 @@
 #include "screens/dialogue.h"
 
+#include "screens/screen_kit.h"
 #include "services/services.h"
 
 namespace vingurkas {
 
-ColorIndex DialogueColour(Machine& machine) { return RoundToInt(RandomUnit(machine) * 5.0f + 9.0f); }
+ColorIndex DialogueColour(Machine& machine) { return RandomColour(machine, 9, 14); }
 
 KeyCode WaitForAnswer(Machine& machine) {
   for (;;) {
