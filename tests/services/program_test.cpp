@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "services/cost_table.h"
 #include "services/services.h"
 #include "support/test_host.h"
 
