@@ -59,11 +59,12 @@ struct Display {
   bool OnScreen(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
 
-// The optional arguments of DrawCircle; each applies to one call only.
+// The optional arguments of DrawCircle; each applies to one call only. The explicit
+// initialisers let callers name only the ones they pass ({.aspect = 0.5f}).
 struct CircleOptions {
-  std::optional<float> start_angle;
-  std::optional<float> end_angle;
-  std::optional<float> aspect;
+  std::optional<float> start_angle = std::nullopt;
+  std::optional<float> end_angle = std::nullopt;
+  std::optional<float> aspect = std::nullopt;
 };
 
 void SetScreenMode(Machine& machine, int mode);
