@@ -35,6 +35,16 @@ struct LineCase {
   std::vector<Pixel> pixels;
 };
 
+template <std::size_t kCount>
+void ExpectLines(const LineCase (&cases)[kCount]) {
+  for (const LineCase& c : cases) {
+    Machine machine;
+    SetScreenMode(machine, c.mode);
+    DrawLine(machine, c.x1, c.y1, c.x2, c.y2, 12);
+    EXPECT_THAT(LitPixels(machine.display), UnorderedElementsAreArray(c.pixels)) << c.name;
+  }
+}
+
 TEST(DrawLine, SetsExactlyThesePixels) {
   const LineCase cases[] = {
       {"quarter-pixel step", 12, 0, 0, 4, 1, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
@@ -51,12 +61,7 @@ TEST(DrawLine, SetsExactlyThesePixels) {
       {"one point", 12, 3, 3, 3, 3, {{3, 3}}},
       {"rounded ends", 12, 0.5f, 1.5f, 3.5f, 1.5f, Row(2, 0, 4)},
   };
-  for (const LineCase& c : cases) {
-    Machine machine;
-    SetScreenMode(machine, c.mode);
-    DrawLine(machine, c.x1, c.y1, c.x2, c.y2, 12);
-    EXPECT_THAT(LitPixels(machine.display), UnorderedElementsAreArray(c.pixels)) << c.name;
-  }
+  ExpectLines(cases);
 }
 
 TEST(DrawLine, IsClippedToTheScreen) {
@@ -76,12 +81,7 @@ TEST(DrawLine, IsClippedToTheScreen) {
       {"both below", 13, 0, 200, 319, 250, {}},
       {"passes the corner outside", 12, -10, 5, 5, -10, {}},
   };
-  for (const LineCase& c : cases) {
-    Machine machine;
-    SetScreenMode(machine, c.mode);
-    DrawLine(machine, c.x1, c.y1, c.x2, c.y2, 12);
-    EXPECT_THAT(LitPixels(machine.display), UnorderedElementsAreArray(c.pixels)) << c.name;
-  }
+  ExpectLines(cases);
 }
 
 TEST(DrawLine, CostsOneCallAndOnePointPerPixelDrawn) {

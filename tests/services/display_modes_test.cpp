@@ -22,6 +22,18 @@ void Scribble(Machine& machine) {
   machine.display.text_colour = 4;
 }
 
+// What both a mode switch and a grid switch leave: a blank picture in the default
+// colours with the cursor home.
+void ExpectFreshPicture(const Display& display, const TextGrid& grid) {
+  EXPECT_EQ(display.grid.columns, grid.columns);
+  EXPECT_EQ(display.grid.rows, grid.rows);
+  EXPECT_EQ(display.grid.cell_height, grid.cell_height);
+  EXPECT_EQ(display.cursor.row, 1);
+  EXPECT_EQ(display.cursor.column, 1);
+  EXPECT_EQ(display.palette, DefaultPalette());
+  EXPECT_TRUE(LitPixels(display).empty());
+}
+
 TEST(DefaultPalette, SpotEntriesOfEveryBlock) {
   struct Case {
     int index;
@@ -70,14 +82,8 @@ TEST(SetScreenMode, SwitchingSetsSizeGridCursorColourAndPaletteAndBlanksThePictu
     EXPECT_EQ(display.mode, static_cast<ScreenMode>(c.mode));
     EXPECT_EQ(display.width, c.width);
     EXPECT_EQ(display.height, c.height);
-    EXPECT_EQ(display.grid.columns, c.columns);
-    EXPECT_EQ(display.grid.rows, c.rows);
-    EXPECT_EQ(display.grid.cell_height, c.cell_height);
-    EXPECT_EQ(display.cursor.row, 1);
-    EXPECT_EQ(display.cursor.column, 1);
+    ExpectFreshPicture(display, {c.columns, c.rows, c.cell_height});
     EXPECT_EQ(display.text_colour, 15);
-    EXPECT_EQ(display.palette, DefaultPalette());
-    EXPECT_TRUE(LitPixels(display).empty());
     EXPECT_EQ(machine.Now() - before, cost::kModeSwitch);
   }
 }
@@ -128,14 +134,8 @@ TEST(SetTextGrid, ANewGridBlanksAndReloadsThePaletteButKeepsTheTextColour) {
     const VirtualTime before = machine.Now();
     SetTextGrid(machine, 80, c.to_rows);
     const Display& display = machine.display;
-    EXPECT_EQ(display.grid.columns, 80);
-    EXPECT_EQ(display.grid.rows, c.to_rows);
-    EXPECT_EQ(display.grid.cell_height, c.cell_height);
-    EXPECT_EQ(display.cursor.row, 1);
-    EXPECT_EQ(display.cursor.column, 1);
+    ExpectFreshPicture(display, {80, c.to_rows, c.cell_height});
     EXPECT_EQ(display.text_colour, 4);
-    EXPECT_EQ(display.palette, DefaultPalette());
-    EXPECT_TRUE(LitPixels(display).empty());
     EXPECT_EQ(machine.Now() - before, cost::kModeSwitch);
   }
 }
