@@ -41,7 +41,7 @@ inline void Place(Runner& runner, float x, float y, float vx = 1.0f, float vy = 
 }
 
 struct PlayFixture {
-  PlayFixture() {
+  explicit PlayFixture(double limit_seconds = 120.0) : test_machine({}, limit_seconds) {
     game.settings = DefaultSettings();
     TakeSettings(game);
     SetScreenMode(machine, 12);
@@ -65,7 +65,7 @@ struct PlayFixture {
     return {machine.display.pixels.begin(), machine.display.pixels.begin() + 640 * 480};
   }
 
-  TestMachine test_machine{{}, 120.0};
+  TestMachine test_machine;
   Machine& machine = test_machine.machine;
   Game game;
   PlayField& field = game.field;
