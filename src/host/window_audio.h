@@ -1,0 +1,34 @@
+#pragma once
+// The sound device, fed from the tone schedule. The device pulls samples on its own
+// thread; the game's thread hands it the schedule's events at sync points.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/window_pacer.h"
+#include "services/tone.h"
+
+namespace vingurkas {
+
+class WindowAudio {
+ public:
+  // Opens the default sound device; null with the reason in `error` when there is none.
+  static std::unique_ptr<WindowAudio> Open(std::string& error);
+  ~WindowAudio();
+  WindowAudio(const WindowAudio&) = delete;
+  WindowAudio& operator=(const WindowAudio&) = delete;
+
+  // Hands over `events`; every event before virtual time `settled` has now been given.
+  // `pacer` says which virtual time wall time stands for.
+  void Take(const std::vector<ToneEvent>& events, VirtualTime settled, const Pacer& pacer);
+
+  int SampleRate() const;
+  int BufferSamples() const;
+
+ private:
+  struct Impl;
+  explicit WindowAudio(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vingurkas

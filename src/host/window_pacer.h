@@ -1,0 +1,45 @@
+#pragma once
+// Keeps virtual time in step with wall time: the window waits at sync points until the
+// wall clock has caught up with the game. Wall time is in nanoseconds from any fixed
+// point of a steady clock.
+#include <chrono>
+#include <cstdint>
+
+#include "services/virtual_time.h"
+
+namespace vingurkas {
+
+// Now on the steady clock, for the pacer and the sound.
+inline std::int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class Pacer {
+ public:
+  // When wall time has run this far ahead of the game, the computer has fallen behind:
+  // the difference is forgiven instead of being made up by running fast later.
+  static constexpr std::int64_t kMaxLagNanoseconds = 20'000'000;
+
+  Pacer(std::int64_t wall_ns, VirtualTime virtual_now) { Rebase(wall_ns, virtual_now); }
+
+  // How long to wait at `wall_ns` until wall time reaches `virtual_now`; 0 when it has.
+  std::int64_t WaitNanoseconds(std::int64_t wall_ns, VirtualTime virtual_now);
+
+  // From here on `virtual_now` stands for `wall_ns`.
+  void Rebase(std::int64_t wall_ns, VirtualTime virtual_now) {
+    anchor_wall_ns_ = wall_ns;
+    anchor_virtual_ = virtual_now;
+  }
+
+  // The wall time that virtual time `at` stands for.
+  std::int64_t WallAt(VirtualTime at) const;
+  // The virtual time that wall time `wall_ns` stands for.
+  double VirtualAt(std::int64_t wall_ns) const;
+
+ private:
+  std::int64_t anchor_wall_ns_ = 0;
+  VirtualTime anchor_virtual_ = 0;
+};
+
+}  // namespace vingurkas
