@@ -58,7 +58,6 @@ struct Arc {
   bool spoke_at_end = false;
 
   bool Contains(int p) const {
-    if (whole) return true;
     if (end >= start) return start <= p && p <= end;
     return p <= end || p >= start;
   }
@@ -86,8 +85,13 @@ bool IsBadAngle(const std::optional<float>& angle) { return angle && !(std::abs(
 
 // The plotting of one call: every point goes through Plot, which skips points off the
 // arc or off the screen and turns the first point at each spoked end into a spoke.
+// The picture's size and address are copied in: a byte store may alias anything, so
+// reading them through the display would reload them after every pixel.
 struct OutlinePlotter {
   Display& display;
+  std::uint8_t* pixels;
+  int width;
+  int height;
   int cx;
   int cy;
   std::uint8_t index;
@@ -95,8 +99,20 @@ struct OutlinePlotter {
   int spoke_pixels = 0;
   int spokes = 0;
 
+  template <bool kArc>
   void Plot(int x, int y, int p) {
-    if (!arc.Contains(p)) return;
+    if constexpr (kArc) {
+      if (!OnArc(x, y, p)) return;
+    }
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(width) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(height)) {
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = index;
+    }
+  }
+
+  // Whether a point of an arc is still to be set; a spoke takes the place of a point.
+  bool OnArc(int x, int y, int p) {
+    if (!arc.Contains(p)) return false;
     bool spoked = false;
     if (arc.spoke_at_start && p == arc.start) {
       arc.spoke_at_start = false;
@@ -108,7 +124,7 @@ struct OutlinePlotter {
       spoked = true;
       Spoke(x, y);
     }
-    if (!spoked && display.OnScreen(x, y)) PutPixel(display, x, y, index);
+    return !spoked;
   }
 
   void Spoke(int x, int y) {
@@ -116,6 +132,44 @@ struct OutlinePlotter {
     ++spokes;
   }
 };
+
+// The midpoint rule from (0, r) round to the first x >= y, each step giving eight
+// points of the outline; returns how many points it generated.
+template <bool kArc>
+int TraceOutline(OutlinePlotter& plotter, int r, int eighth, const AxisScale& scale) {
+  const int cx = plotter.cx;
+  const int cy = plotter.cy;
+  const int quarter = 2 * eighth;
+  int points = 0;
+  int u = 0;
+  int v = r;
+  int d = 1 - r;
+  for (;;) {
+    // (ha, va) offsets the points nearest the horizontal axis, (hb, vb) those nearest
+    // the vertical one; the scaled axis takes S of its offset.
+    const int ha = scale.scales_x ? scale.Of(v) : v;
+    const int va = scale.scales_x ? u : scale.Of(u);
+    const int hb = scale.scales_x ? scale.Of(u) : u;
+    const int vb = scale.scales_x ? v : scale.Of(v);
+    plotter.Plot<kArc>(cx + ha, cy - va, u);
+    plotter.Plot<kArc>(cx + hb, cy - vb, quarter - u);
+    plotter.Plot<kArc>(cx - hb, cy - vb, quarter + u);
+    plotter.Plot<kArc>(cx - ha, cy - va, 2 * quarter - u);
+    plotter.Plot<kArc>(cx - ha, cy + va, 2 * quarter + u);
+    plotter.Plot<kArc>(cx - hb, cy + vb, 3 * quarter - u);
+    plotter.Plot<kArc>(cx + hb, cy + vb, 3 * quarter + u);
+    plotter.Plot<kArc>(cx + ha, cy + va, 4 * quarter - u);
+    points += 8;
+    if (u >= v) return points;
+    if (d < 0) {
+      d += 2 * u + 3;
+    } else {
+      d += 2 * (u - v) + 5;
+      --v;
+    }
+    ++u;
+  }
+}
 
 }  // namespace
 
@@ -129,37 +183,10 @@ void DrawCircle(Machine& machine, float x, float y, float radius, ColorIndex col
   const AxisScale scale = ScaleFor(display, options.aspect);
   const int eighth = static_cast<int>(std::nearbyint(static_cast<float>(r) * kInverseSqrt2));
 
-  OutlinePlotter plotter{display, cx, cy, DrawnColour(display, colour), ArcFor(options, r, eighth)};
-  int points = 0;
-  int u = 0;
-  int v = r;
-  int d = 1 - r;
-  for (;;) {
-    // (ha, va) offsets the points nearest the horizontal axis, (hb, vb) those nearest
-    // the vertical one; the scaled axis takes S of its offset.
-    const int ha = scale.scales_x ? scale.Of(v) : v;
-    const int va = scale.scales_x ? u : scale.Of(u);
-    const int hb = scale.scales_x ? scale.Of(u) : u;
-    const int vb = scale.scales_x ? v : scale.Of(v);
-    const int quarter = 2 * eighth;
-    plotter.Plot(cx + ha, cy - va, u);
-    plotter.Plot(cx + hb, cy - vb, quarter - u);
-    plotter.Plot(cx - hb, cy - vb, quarter + u);
-    plotter.Plot(cx - ha, cy - va, 2 * quarter - u);
-    plotter.Plot(cx - ha, cy + va, 2 * quarter + u);
-    plotter.Plot(cx - hb, cy + vb, 3 * quarter - u);
-    plotter.Plot(cx + hb, cy + vb, 3 * quarter + u);
-    plotter.Plot(cx + ha, cy + va, 4 * quarter - u);
-    points += 8;
-    if (u >= v) break;
-    if (d < 0) {
-      d += 2 * u + 3;
-    } else {
-      d += 2 * (u - v) + 5;
-      --v;
-    }
-    ++u;
-  }
+  OutlinePlotter plotter{display, display.pixels.data(), display.width, display.height,
+                         cx,      cy,                    DrawnColour(display, colour), ArcFor(options, r, eighth)};
+  const int points = plotter.arc.whole ? TraceOutline<false>(plotter, r, eighth, scale)
+                                       : TraceOutline<true>(plotter, r, eighth, scale);
   display.changed = true;
   machine.Charge(cost::kCircleCall + static_cast<VirtualTime>(points) * cost::kPlotPoint +
                  static_cast<VirtualTime>(plotter.spokes) * cost::kDrawCall +
