@@ -1,13 +1,14 @@
 // Converts two console fonts into the glyph tables of the game's text output:
 //   vingurkas_font_converter OUTPUT.cpp FONT_8x16.psf FONT_8x8.psf
 // Each of the 256 codes is looked up by the Unicode character the PC shows for it; a
-// code that the font lacks takes a glyph of our own drawing, and the build fails when
-// neither exists, rather than printing a blank.
+// code that the font lacks, or draws only with another code's glyph, takes a glyph of
+// our own drawing, and the build fails when neither exists rather than print a wrong one.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -36,11 +37,57 @@ std::uint8_t RowBits(std::string_view art, int code) {
   return bits;
 }
 
-const OwnGlyph* FindOwnGlyph(const std::vector<OwnGlyph>& own, int code) {
-  for (const OwnGlyph& glyph : own) {
+template <typename Glyph>
+const Glyph* FindOwn(const std::vector<Glyph>& own, int code) {
+  for (const Glyph& glyph : own) {
     if (glyph.code == code) return &glyph;
   }
   return nullptr;
+}
+
+// The pixel row of the single horizontal line, from the font's own ─; our double lines
+// are drawn around it, so the font's │ must be where they expect it too.
+int LineRow(const PsfFont& font, const std::string& name) {
+  const auto across = font.glyph_of.find(0x2500);
+  const auto down = font.glyph_of.find(0x2502);
+  if (across == font.glyph_of.end() || down == font.glyph_of.end()) {
+    throw std::runtime_error(name + ": the font has no box-drawing lines");
+  }
+  int line_row = -1;
+  for (int row = 0; row < font.height; ++row) {
+    const std::uint8_t across_bits = font.GlyphRows(across->second)[row];
+    if (font.GlyphRows(down->second)[row] != 0x18 || (across_bits != 0 && across_bits != 0xFF) ||
+        (across_bits == 0xFF && line_row >= 0)) {
+      throw std::runtime_error(name + ": box lines are not where our double lines expect them");
+    }
+    if (across_bits == 0xFF) line_row = row;
+  }
+  if (line_row < 3 || line_row + 1 >= font.height) {
+    throw std::runtime_error(name + ": box lines are not where our double lines expect them");
+  }
+  return line_row;
+}
+
+void DrawBoxGlyph(const OwnBoxGlyph& box, int height, int line_row, std::array<std::uint8_t, 16>& rows) {
+  for (int row = 0; row < height; ++row) {
+    const int part = row < line_row - 2 ? 0 : row > line_row ? 4 : row - line_row + 3;
+    rows[row] = RowBits(box.rows[part], box.code);
+  }
+}
+
+// The font's glyph for a code, unless the font has none or lends this code the glyph of
+// another code of the page (whose character it lists first): those two would look alike.
+std::optional<int> FontGlyph(const PsfFont& font, int code) {
+  const auto found = font.glyph_of.find(kCodePage437[code]);
+  if (found == font.glyph_of.end()) return std::nullopt;
+  const int glyph = found->second;
+  if (font.characters_of[glyph].front() == kCodePage437[code]) return glyph;
+  for (int other = 0; other < 256; ++other) {
+    if (other == code) continue;
+    const auto other_found = font.glyph_of.find(kCodePage437[other]);
+    if (other_found != font.glyph_of.end() && other_found->second == glyph) return std::nullopt;
+  }
+  return glyph;
 }
 
 GlyphTable Convert(const PsfFont& font, int height, const std::vector<OwnGlyph>& own, const std::string& name) {
@@ -49,23 +96,30 @@ GlyphTable Convert(const PsfFont& font, int height, const std::vector<OwnGlyph>&
                              std::to_string(font.height) + ", not 8 x " + std::to_string(height));
   }
   if (font.glyph_of.empty()) throw std::runtime_error(name + ": the font has no Unicode table");
+  const int line_row = LineRow(font, name);
   GlyphTable table;
   table.height = height;
   std::string missing;
   for (int code = 0; code < 256; ++code) {
     auto& rows = table.rows[code];
-    const auto found = font.glyph_of.find(kCodePage437[code]);
-    if (found != font.glyph_of.end()) {
-      const std::uint8_t* bits = font.GlyphRows(found->second);
+    const OwnGlyph* drawn = FindOwn(own, code);
+    if (drawn != nullptr && !drawn->rows.empty() && static_cast<int>(drawn->rows.size()) != height) {
+      throw std::runtime_error("own glyph " + std::to_string(code) + " is not " + std::to_string(height) + " high");
+    }
+    const std::optional<int> glyph = FontGlyph(font, code);
+    if (glyph && (drawn == nullptr || !drawn->replaces_font)) {
+      const std::uint8_t* bits = font.GlyphRows(*glyph);
       for (int row = 0; row < height; ++row) rows[row] = bits[row];
       continue;
     }
-    const OwnGlyph* drawn = FindOwnGlyph(own, code);
-    if (drawn == nullptr || static_cast<int>(drawn->rows.size()) != height) {
+    if (drawn != nullptr) {
+      for (int row = 0; row < height; ++row) rows[row] = drawn->rows.empty() ? 0 : RowBits(drawn->rows[row], code);
+    } else if (const OwnBoxGlyph* box = FindOwn(OwnBoxGlyphs(), code)) {
+      DrawBoxGlyph(*box, height, line_row, rows);
+    } else {
       missing += " " + std::to_string(code);
       continue;
     }
-    for (int row = 0; row < height; ++row) rows[row] = RowBits(drawn->rows[row], code);
     table.own_codes.push_back(code);
   }
   if (!missing.empty()) throw std::runtime_error(name + ": no glyph, in the font or our own, for codes" + missing);

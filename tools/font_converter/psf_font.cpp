@@ -58,7 +58,10 @@ class Reader {
   std::size_t offset_ = 0;
 };
 
-void Claim(PsfFont& font, char32_t code_point, int glyph) { font.glyph_of.emplace(code_point, glyph); }
+void Claim(PsfFont& font, char32_t code_point, int glyph) {
+  font.glyph_of.emplace(code_point, glyph);
+  font.characters_of[glyph].push_back(code_point);
+}
 
 // One UTF-8 character of a PSF2 table; a malformed byte is an error, not a guess.
 char32_t ReadUtf8(Reader& reader) {
@@ -87,6 +90,7 @@ char32_t ReadUtf8(Reader& reader) {
 }
 
 void ReadPsf1Table(Reader& reader, PsfFont& font, bool has_sequences) {
+  font.characters_of.resize(font.glyph_count);
   for (int glyph = 0; glyph < font.glyph_count; ++glyph) {
     // Single code points come first; after a sequence start only combining sequences
     // follow, which say nothing about a single character.
@@ -104,6 +108,7 @@ void ReadPsf1Table(Reader& reader, PsfFont& font, bool has_sequences) {
 }
 
 void ReadPsf2Table(Reader& reader, PsfFont& font) {
+  font.characters_of.resize(font.glyph_count);
   for (int glyph = 0; glyph < font.glyph_count; ++glyph) {
     bool in_sequences = false;
     for (;;) {

@@ -15,6 +15,10 @@ struct PsfFont {
   std::vector<std::uint8_t> bitmaps;  // glyph_count glyphs of height rows each
   // Each code point the font claims, with the first glyph that claims it.
   std::map<char32_t, int> glyph_of;
+  // For each glyph, the code points it claims in the order the table lists them. The
+  // first is the glyph's own character; later ones take it as a stand-in (the Uni2
+  // fonts draw double box lines with the single-line glyphs, for instance).
+  std::vector<std::vector<char32_t>> characters_of;
 
   const std::uint8_t* GlyphRows(int glyph) const {
     return bitmaps.data() + static_cast<std::size_t>(glyph) * height * bytes_per_row;
