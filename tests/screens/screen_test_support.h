@@ -68,34 +68,45 @@ inline const Key kF1 = Key::Extended(59);
 inline const Key kEnterKey = Key::Ordinary(13);
 inline const Key kEscKey = Key::Ordinary(27);
 
+using Pixel = std::pair<int, int>;  // (x, y)
+using PixelSet = std::set<Pixel>;
+
+// The pixels the glyphs of `text` ink when printed from (row, column) in cells of
+// `cell_height`.
+inline PixelSet InkPixels(int cell_height, int row, int column, std::string_view text) {
+  PixelSet ink;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<std::uint8_t>(text[i]);
+    const std::uint8_t* glyph = cell_height == 16 ? Glyph8x16(code) : Glyph8x8(code);
+    const int x0 = (column - 1 + static_cast<int>(i)) * kGlyphWidth;
+    const int y0 = (row - 1) * cell_height;
+    for (int y = 0; y < cell_height; ++y)
+      for (int x = 0; x < kGlyphWidth; ++x)
+        if ((glyph[y] & (0x80 >> x)) != 0) ink.insert({x0 + x, y0 + y});
+  }
+  return ink;
+}
+
 // Whether the cells from (row, column) on show `text` in `colour`: glyph pixels in the
 // colour, every other pixel of the cells in 0.
 inline ::testing::AssertionResult ShowsText(const Display& display, int row, int column, std::string_view text,
                                             ColorIndex colour) {
   const int height = display.grid.cell_height;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto code = static_cast<std::uint8_t>(text[i]);
-    const std::uint8_t* glyph = height == 16 ? Glyph8x16(code) : Glyph8x8(code);
-    const int x0 = (column - 1 + static_cast<int>(i)) * kGlyphWidth;
-    const int y0 = (row - 1) * height;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < kGlyphWidth; ++x) {
-        const int expected = (glyph[y] & (0x80 >> x)) != 0 ? colour : 0;
-        const int actual = display.At(x0 + x, y0 + y);
-        if (actual != expected) {
-          return ::testing::AssertionFailure() << "character " << i << " (code " << int{code} << ") at row " << row
-                                               << ", column " << column + static_cast<int>(i) << ": pixel ("
-                                               << x0 + x << ", " << y0 + y << ") is " << actual << ", expected "
-                                               << expected;
-        }
+  const PixelSet ink = InkPixels(height, row, column, text);
+  const int x0 = (column - 1) * kGlyphWidth;
+  const int y0 = (row - 1) * height;
+  for (int y = y0; y < y0 + height; ++y) {
+    for (int x = x0; x < x0 + kGlyphWidth * static_cast<int>(text.size()); ++x) {
+      const int expected = ink.count({x, y}) == 1 ? colour : 0;
+      if (display.At(x, y) != expected) {
+        return ::testing::AssertionFailure() << "\"" << text << "\" at row " << row << ", column " << column
+                                             << ": pixel (" << x << ", " << y << ") is " << int{display.At(x, y)}
+                                             << ", expected " << expected;
       }
     }
   }
   return ::testing::AssertionSuccess();
 }
-
-using Pixel = std::pair<int, int>;  // (x, y)
-using PixelSet = std::set<Pixel>;
 
 // The pixels of the outline of a box with these corners.
 inline PixelSet BoxOutline(int x1, int y1, int x2, int y2) {
