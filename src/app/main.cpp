@@ -1,1 +1,84 @@
-int main() { return 0; }
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "gameflow/run_game.h"
+#include "host/host.h"
+#include "host/key_script.h"
+#include "playfield/game.h"
+#include "services/machine.h"
+#include "services/program.h"
+
+namespace vingurkas {
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitBadArguments = 2;
+
+int ExitStatusOf(const ProgramResult& result) {
+  switch (result.kind) {
+    case EndKind::Ended:
+    case EndKind::UserBreak:
+    case EndKind::Stopped:
+      return 0;
+    case EndKind::ArgumentError:
+      break;
+  }
+  return result.exit_status;
+}
+
+int RunHeadless(const HostOptions& options) {
+  KeyScript script;
+  try {
+    script = ReadKeyScript(options.keys_path);
+  } catch (const KeyScriptError& error) {
+    std::cerr << "vingurkas: " << error.what() << '\n';
+    return kExitBadArguments;
+  }
+  const std::unique_ptr<Host> host = MakeHeadlessHost(options, script);
+  // The machine holds a whole picture; it lives on the heap, not on main's stack.
+  const auto machine = std::make_unique<Machine>(StartTimeOf(options, script), host.get());
+  const auto game = std::make_unique<Game>();
+  host->Begin(*machine);
+  const ProgramResult result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
+  const RunReport report = host->Finish(result);
+
+  int status = ExitStatusOf(result);
+  if (result.kind == EndKind::ArgumentError) std::cerr << "vingurkas: the program stopped on " << result.error << '\n';
+  for (const std::string& problem : report.problems) std::cerr << "vingurkas: " << problem << '\n';
+  if (!report.problems.empty() && status == 0) status = kExitFailed;
+  std::cout << (report.stopped ? "stopped at " : "ended at ") << FormatReportSeconds(result.at) << std::endl;
+  return status;
+}
+
+}  // namespace
+}  // namespace vingurkas
+
+int main(int argc, char** argv) {
+  using namespace vingurkas;
+  CommandLine command_line;
+  try {
+    command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const CommandLineError& error) {
+    std::cerr << "vingurkas: " << error.what() << " (see vingurkas --help)\n";
+    return kExitBadArguments;
+  }
+  switch (command_line.action) {
+    case CommandLine::Action::Help:
+      std::cout << HelpText();
+      return 0;
+    case CommandLine::Action::Version:
+      std::cout << VersionText();
+      return 0;
+    case CommandLine::Action::Run:
+      break;
+  }
+  if (!command_line.headless) {
+    std::cerr << "vingurkas: only headless runs exist yet (the window is on its way); "
+                 "run vingurkas --headless --keys FILE\n";
+    return kExitFailed;
+  }
+  return RunHeadless(command_line.host);
+}

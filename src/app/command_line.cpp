@@ -1,0 +1,185 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+namespace vingurkas {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: vingurkas --headless --keys FILE [--start HH:MM:SS.cc] [--until SECONDS]\n"
+    "                 [--shot TIME=FILE.png]... [--tones FILE] [--wav FILE]\n"
+    "       vingurkas --help | --version\n";
+
+constexpr std::string_view kAbout =
+    "A three-player arcade game for one keyboard. Each player steers a runner with two keys\n"
+    "and scores by hitting the targets on the play field.\n";
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+VirtualTime SecondsArgument(std::string_view option, std::string_view value) {
+  const std::optional<VirtualTime> at = ParseSeconds(value);
+  if (!at) throw CommandLineError(std::string(option) + ": " + Quoted(value) + " is not a number of seconds");
+  return *at;
+}
+
+struct Option {
+  std::string_view name;
+  std::string_view argument;  // empty when the option takes none
+  bool repeatable;
+  std::string_view help;
+  void (*apply)(CommandLine& command_line, std::string_view value);
+};
+
+// Each option, its documentation and its parsing.
+constexpr Option kOptions[] = {
+    {"--headless", "", false,
+     "Run without a window and without sound, as fast as the computer allows, typing the keys "
+     "of the --keys script.",
+     [](CommandLine& c, std::string_view) { c.headless = true; }},
+
+    {"--keys", "FILE", false,
+     "The key script: lines of '<seconds> <key>...' with the seconds since program start, an "
+     "optional 'start HH:MM:SS.cc' line before them, and '#' comment lines. Keys are single "
+     "characters, \"text\", names (Enter Esc Tab Backspace Space Up Down Left Right Home End "
+     "PgUp PgDn Ins Del F1..F12 Shift+Tab Ctrl+A..Ctrl+Z Ctrl+Left Ctrl+Right Ctrl+Home "
+     "Ctrl+End Ctrl+PgUp Ctrl+PgDn Ctrl+Enter Alt+A..Alt+Z), byte:N and scan:N.",
+     [](CommandLine& c, std::string_view value) { c.host.keys_path = value; }},
+
+    {"--start", "HH:MM:SS.cc", false,
+     "The time of day at program start. Default: the script's start line, else 12:00:00.00.",
+     [](CommandLine& c, std::string_view value) {
+       c.host.start = ParseTimeOfDay(value);
+       if (!c.host.start) throw CommandLineError("--start: " + Quoted(value) + " is not a time of day HH:MM:SS.cc");
+     }},
+
+    {"--until", "SECONDS", false,
+     "Stop the run when virtual time reaches SECONDS since program start. Default: 3600.",
+     [](CommandLine& c, std::string_view value) { c.host.until = SecondsArgument("--until", value); }},
+
+    {"--shot", "TIME=FILE.png", true,
+     "Save the picture shown at TIME seconds of virtual time as an 8-bit indexed PNG with the "
+     "palette of the mode (16 or 256 entries). TIME 'end' is the last picture before the program "
+     "ended or was stopped. May be given several times.",
+     [](CommandLine& c, std::string_view value) {
+       const std::size_t equals = value.find('=');
+       if (equals == std::string_view::npos || equals + 1 == value.size()) {
+         throw CommandLineError("--shot: " + Quoted(value) + " is not TIME=FILE.png");
+       }
+       const std::string_view time = value.substr(0, equals);
+       ShotRequest request{std::nullopt, std::string(value.substr(equals + 1))};
+       if (time != "end") request.at = SecondsArgument("--shot", time);
+       c.host.shots.push_back(request);
+     }},
+
+    {"--tones", "FILE", false,
+     "Write one line per tone that starts sounding: its start in virtual seconds (6 decimals), "
+     "its frequency in Hz and its length in periods of 2048/1193180 s.",
+     [](CommandLine& c, std::string_view value) { c.host.tones_path = value; }},
+
+    {"--wav", "FILE", false,
+     "Write the sound of the run as a mono 16-bit PCM WAV at 44100 Hz: a square wave of each "
+     "tone's pitch.",
+     [](CommandLine& c, std::string_view value) { c.host.wav_path = value; }},
+
+    {"--help", "", false, "Show this help and exit.",
+     [](CommandLine& c, std::string_view) { c.action = CommandLine::Action::Help; }},
+
+    {"--version", "", false, "Show the version and exit.",
+     [](CommandLine& c, std::string_view) { c.action = CommandLine::Action::Version; }},
+};
+
+const Option* FindOption(std::string_view name) {
+  const auto found = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                  [&](const Option& option) { return option.name == name; });
+  return found == std::end(kOptions) ? nullptr : found;
+}
+
+// What the options say together, once all of them are known.
+void CheckTogether(const CommandLine& command_line) {
+  const HostOptions& host = command_line.host;
+  if (command_line.headless && host.keys_path.empty()) throw CommandLineError("--headless needs --keys FILE");
+  for (const ShotRequest& shot : host.shots) {
+    if (shot.at && *shot.at > host.until) {
+      throw CommandLineError("--shot: " + Quoted(FormatSeconds(*shot.at) + "=" + shot.path) +
+                             " comes after the end of the run at --until " + FormatSeconds(host.until));
+    }
+  }
+}
+
+// Breaks `text` into lines of at most `width` characters, each after `indent`.
+std::string Wrapped(std::string_view text, std::size_t indent, std::size_t width) {
+  std::string out;
+  std::size_t line_length = 0;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+    if (line_length > 0 && line_length + 1 + word.size() > width) {
+      out += '\n' + std::string(indent, ' ');
+      line_length = 0;
+    } else if (line_length > 0) {
+      out += ' ';
+      ++line_length;
+    }
+    out += word;
+    line_length += word.size();
+  }
+  return out;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine command_line;
+  std::set<std::string_view> given;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const Option* option = FindOption(argument);
+    if (option == nullptr) {
+      if (argument.starts_with("-")) throw CommandLineError("unknown option " + Quoted(argument));
+      throw CommandLineError("unexpected argument " + Quoted(argument));
+    }
+    if (!option->repeatable && !given.insert(option->name).second) {
+      throw CommandLineError(std::string(option->name) + " is given twice");
+    }
+    std::string_view value;
+    if (!option->argument.empty()) {
+      if (i + 1 == arguments.size()) {
+        throw CommandLineError(std::string(option->name) + " needs " + std::string(option->argument));
+      }
+      value = arguments[++i];
+    }
+    option->apply(command_line, value);
+    if (command_line.action != CommandLine::Action::Run) return command_line;
+  }
+  CheckTogether(command_line);
+  return command_line;
+}
+
+std::string HelpText() {
+  constexpr std::size_t kIndent = 26;
+  constexpr std::size_t kWidth = 92;
+  std::string text(kUsage);
+  text += '\n';
+  text += kAbout;
+  text += "\nOptions:\n";
+  for (const Option& option : kOptions) {
+    std::string head = "  " + std::string(option.name);
+    if (!option.argument.empty()) head += " " + std::string(option.argument);
+    head += head.size() + 1 < kIndent ? std::string(kIndent - head.size(), ' ') : "\n" + std::string(kIndent, ' ');
+    text += head + Wrapped(option.help, kIndent, kWidth - kIndent) + '\n';
+  }
+  text +=
+      "\nThe last line on standard output is 'ended at T' when the program ended itself, or\n"
+      "'stopped at T' when --until was reached (T in virtual seconds). Exit status: 0 for either;\n"
+      "1 when the program stopped on an error or a shot or file could not be written; 2 for bad\n"
+      "arguments or an unreadable or malformed key script, in which case nothing is run.\n";
+  return text;
+}
+
+std::string VersionText() { return std::string("vingurkas ") + VINGURKAS_VERSION + "\n"; }
+
+}  // namespace vingurkas

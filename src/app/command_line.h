@@ -1,0 +1,32 @@
+#pragma once
+// The command line. Every option is documented beside its parsing, in one table that
+// --help prints (and the man page is made from).
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace vingurkas {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version };
+  Action action = Action::Run;
+  bool headless = false;
+  HostOptions host;
+};
+
+// A bad argument; what() names it.
+class CommandLineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `arguments` without the program's name. Every argument is checked before anything
+// runs; --help and --version end the parsing where they stand.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace vingurkas

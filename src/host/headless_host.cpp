@@ -1,0 +1,61 @@
+#include "host/headless_host.h"
+
+#include <algorithm>
+
+#include "host/wav_writer.h"
+#include "services/keyboard.h"
+#include "services/machine.h"
+
+namespace vingurkas {
+
+HeadlessHost::HeadlessHost(const HostOptions& options, const KeyScript& script)
+    : options_(options), keys_(script.keys), shots_(options.shots) {}
+
+std::unique_ptr<Host> MakeHeadlessHost(const HostOptions& options, const KeyScript& script) {
+  return std::make_unique<HeadlessHost>(options, script);
+}
+
+void HeadlessHost::Begin(Machine& machine) {
+  // All at once: each key waits in the keyboard until the first poll at its stamp.
+  for (const StampedKey& key : keys_) DeliverKey(machine, key.at, key.key);
+  ScheduleNextSync(machine);
+}
+
+void HeadlessHost::ScheduleNextSync(Machine& machine) const {
+  // The regular mark keeps the tone events from piling up; a shot or the limit may come sooner.
+  VirtualTime mark = std::min(machine.Now() + kDefaultSyncInterval, options_.until);
+  if (const std::optional<VirtualTime> shot = shots_.NextDue()) mark = std::min(mark, *shot);
+  machine.SetSyncMark(mark);
+}
+
+void HeadlessHost::Sync(Machine& machine, SyncReason reason) {
+  tones_.Take(machine.tones.events);
+  machine.tones.events.clear();
+  if (reason == SyncReason::ProgramEnd) {
+    shots_.TakeAtEnd(machine.display, machine.Now());
+    return;
+  }
+  shots_.TakeDue(machine.display, machine.Now());
+  if (machine.Now() >= options_.until) {
+    stopped_ = true;
+    machine.Stop();
+  }
+  ScheduleNextSync(machine);
+}
+
+RunReport HeadlessHost::Finish(const ProgramResult& result) {
+  RunReport report{stopped_, shots_.Problems()};
+  if (!options_.tones_path.empty()) {
+    if (std::optional<std::string> error = WriteToneLog(options_.tones_path, tones_.Tones())) {
+      report.problems.push_back(*error);
+    }
+  }
+  if (!options_.wav_path.empty()) {
+    if (std::optional<std::string> error = WriteWav(options_.wav_path, tones_.Tones(), result.at)) {
+      report.problems.push_back(*error);
+    }
+  }
+  return report;
+}
+
+}  // namespace vingurkas

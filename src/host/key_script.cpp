@@ -1,0 +1,311 @@
+#include "host/key_script.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace vingurkas {
+
+namespace {
+
+struct NamedKey {
+  std::string name;
+  Key key;
+};
+
+// Every named key. Where two names give the same key (Ctrl+M is Enter, Ctrl+H is
+// Backspace), the writer uses the first one listed.
+const std::vector<NamedKey>& NamedKeys() {
+  static const std::vector<NamedKey> table = [] {
+    std::vector<NamedKey> named = {
+        {"Enter", Key::Ordinary(13)},      {"Esc", Key::Ordinary(27)},
+        {"Tab", Key::Ordinary(9)},         {"Backspace", Key::Ordinary(8)},
+        {"Space", Key::Ordinary(32)},      {"Ctrl+Enter", Key::Ordinary(10)},
+        {"Up", Key::Extended(72)},         {"Down", Key::Extended(80)},
+        {"Left", Key::Extended(75)},       {"Right", Key::Extended(77)},
+        {"Home", Key::Extended(71)},       {"End", Key::Extended(79)},
+        {"PgUp", Key::Extended(73)},       {"PgDn", Key::Extended(81)},
+        {"Ins", Key::Extended(82)},        {"Del", Key::Extended(83)},
+        {"Shift+Tab", Key::Extended(15)},  {"Ctrl+Left", Key::Extended(115)},
+        {"Ctrl+Right", Key::Extended(116)}, {"Ctrl+Home", Key::Extended(119)},
+        {"Ctrl+End", Key::Extended(117)},  {"Ctrl+PgUp", Key::Extended(132)},
+        {"Ctrl+PgDn", Key::Extended(118)}, {"F11", Key::Extended(133)},
+        {"F12", Key::Extended(134)},
+    };
+    for (int f = 1; f <= 10; ++f) {
+      named.push_back({"F" + std::to_string(f), Key::Extended(static_cast<std::uint8_t>(58 + f))});
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      named.push_back({std::string("Ctrl+") + letter, Key::Ordinary(static_cast<std::uint8_t>(letter - 'A' + 1))});
+    }
+    // Alt+letter gives the letter key's scan code, numbered along the keyboard's rows.
+    const std::array<std::pair<std::string_view, int>, 3> rows = {
+        {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}}};
+    for (const auto& [letters, first_scan] : rows) {
+      for (std::size_t i = 0; i < letters.size(); ++i) {
+        named.push_back(
+            {std::string("Alt+") + letters[i], Key::Extended(static_cast<std::uint8_t>(first_scan + static_cast<int>(i)))});
+      }
+    }
+    return named;
+  }();
+  return table;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool AllDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit); }
+// Characters that a "text" token may hold: printable ASCII, the quote aside.
+bool IsTextCharacter(unsigned char c) { return c >= 32 && c <= 126 && c != '"'; }
+
+constexpr VirtualTime kPowersOfTen[] = {1,      10,      100,      1000,      10000,
+                                        100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr std::size_t kMaxSecondsDigits = 9;
+
+VirtualTime DigitsValue(std::string_view digits) {
+  VirtualTime value = 0;
+  for (char c : digits) value = value * 10 + static_cast<VirtualTime>(c - '0');
+  return value;
+}
+
+// Where in which script a problem lies, for the one message that names it.
+struct ScriptPlace {
+  std::string_view file;
+  int line = 0;
+};
+
+[[noreturn]] void Fail(const ScriptPlace& place, std::string_view token, const std::string& problem) {
+  std::ostringstream message;
+  message << place.file << ':' << place.line << ": " << problem;
+  throw KeyScriptError(message.str(), place.line, std::string(token));
+}
+
+std::string Quoted(std::string_view token) { return "'" + std::string(token) + "'"; }
+
+// Splits a line at blanks; a "text" token runs to its closing quote, blanks and all.
+std::vector<std::string_view> SplitTokens(std::string_view line, const ScriptPlace& place) {
+  std::vector<std::string_view> tokens;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (IsBlank(line[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    if (line[i] == '"') {
+      const std::size_t closing = line.find('"', i + 1);
+      if (closing != std::string_view::npos) {
+        end = closing + 1;
+        if (end < line.size() && !IsBlank(line[end])) {
+          std::size_t rest = end;
+          while (rest < line.size() && !IsBlank(line[rest])) ++rest;
+          Fail(place, line.substr(i, rest - i),
+               "text " + Quoted(line.substr(i, rest - i)) + " goes on past its closing quote");
+        }
+      } else if (end - i > 1) {
+        Fail(place, line.substr(i, end - i), "text " + Quoted(line.substr(i, end - i)) + " has no closing quote");
+      }
+    }
+    tokens.push_back(line.substr(i, end - i));
+    i = end;
+  }
+  return tokens;
+}
+
+// byte:N and scan:N; nothing when the number is missing, malformed or out of range.
+std::optional<std::uint8_t> ParseCode(std::string_view digits, int lowest) {
+  if (!AllDigits(digits) || digits.size() > 3) return std::nullopt;
+  const VirtualTime value = DigitsValue(digits);
+  if (value < static_cast<VirtualTime>(lowest) || value > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
+}
+
+void AppendKeys(std::string_view token, VirtualTime at, const ScriptPlace& place, std::vector<StampedKey>& keys) {
+  if (token.size() >= 2 && token.front() == '"') {
+    const std::string_view text = token.substr(1, token.size() - 2);
+    for (char c : text) {
+      if (!IsTextCharacter(static_cast<unsigned char>(c))) {
+        Fail(place, token, "text " + Quoted(token) + " holds a character that is not printable");
+      }
+      keys.push_back({at, Key::Ordinary(static_cast<std::uint8_t>(c))});
+    }
+    return;
+  }
+  if (token.size() == 1) {
+    const auto c = static_cast<unsigned char>(token[0]);
+    if (c < 33 || c > 126) Fail(place, token, "unknown key " + Quoted(token));
+    keys.push_back({at, Key::Ordinary(c)});
+    return;
+  }
+  if (token.starts_with("byte:")) {
+    const std::optional<std::uint8_t> code = ParseCode(token.substr(5), 1);
+    if (!code) Fail(place, token, "key " + Quoted(token) + " needs a code from 1 to 255");
+    keys.push_back({at, Key::Ordinary(*code)});
+    return;
+  }
+  if (token.starts_with("scan:")) {
+    const std::optional<std::uint8_t> scan = ParseCode(token.substr(5), 0);
+    if (!scan) Fail(place, token, "key " + Quoted(token) + " needs a scan code from 0 to 255");
+    keys.push_back({at, Key::Extended(*scan)});
+    return;
+  }
+  for (const NamedKey& named : NamedKeys()) {
+    if (named.name == token) {
+      keys.push_back({at, named.key});
+      return;
+    }
+  }
+  Fail(place, token, "unknown key " + Quoted(token));
+}
+
+std::string NameOf(const Key& key) {
+  for (const NamedKey& named : NamedKeys()) {
+    if (named.key == key) return named.name;
+  }
+  if (key.IsExtended()) return "scan:" + std::to_string(key.scan);
+  if (key.code >= 33 && key.code <= 126 && key.code != '"') return std::string(1, static_cast<char>(key.code));
+  return "byte:" + std::to_string(key.code);
+}
+
+bool IsTextKey(const Key& key) { return !key.IsExtended() && IsTextCharacter(key.code); }
+
+}  // namespace
+
+std::optional<VirtualTime> ParseSeconds(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (!AllDigits(whole) || whole.size() > kMaxSecondsDigits) return std::nullopt;
+  if (point != std::string_view::npos && (!AllDigits(fraction) || fraction.size() > kMaxSecondsDigits)) {
+    return std::nullopt;
+  }
+  const VirtualTime scale = kPowersOfTen[fraction.size()];
+  return DigitsValue(whole) * kBaseRateHz + (DigitsValue(fraction) * kBaseRateHz + scale - 1) / scale;
+}
+
+std::string FormatSeconds(VirtualTime at) {
+  const VirtualTime whole = at / kBaseRateHz;
+  const VirtualTime rest = at % kBaseRateHz;
+  std::string text = std::to_string(whole);
+  if (rest == 0) return text;
+  // A unit is about 0.84 us, so seven decimals always single one out.
+  for (std::size_t digits = 1; digits <= 7; ++digits) {
+    const VirtualTime scale = kPowersOfTen[digits];
+    const VirtualTime fraction = rest * scale / kBaseRateHz;
+    if ((fraction * kBaseRateHz + scale - 1) / scale != rest) continue;
+    std::string decimals = std::to_string(fraction);
+    decimals.insert(0, digits - decimals.size(), '0');
+    return text + "." + decimals;
+  }
+  return text;
+}
+
+std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text) {
+  const std::size_t first_colon = text.find(':');
+  if (first_colon == std::string_view::npos || first_colon < 1 || first_colon > 2) return std::nullopt;
+  const std::string_view hours = text.substr(0, first_colon);
+  const std::string_view rest = text.substr(first_colon + 1);
+  // MM:SS.cc
+  if (rest.size() != 8 || rest[2] != ':' || rest[5] != '.') return std::nullopt;
+  const std::string_view minutes = rest.substr(0, 2);
+  const std::string_view seconds = rest.substr(3, 2);
+  const std::string_view hundredths = rest.substr(6, 2);
+  if (!AllDigits(hours) || !AllDigits(minutes) || !AllDigits(seconds) || !AllDigits(hundredths)) return std::nullopt;
+  TimeOfDay time{static_cast<int>(DigitsValue(hours)), static_cast<int>(DigitsValue(minutes)),
+                 static_cast<int>(DigitsValue(seconds)), static_cast<int>(DigitsValue(hundredths))};
+  if (time.hours > 23 || time.minutes > 59 || time.seconds > 59) return std::nullopt;
+  return time;
+}
+
+std::string FormatTimeOfDay(const TimeOfDay& time) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", time.hours, time.minutes, time.seconds, time.hundredths);
+  return text;
+}
+
+KeyScript ParseKeyScript(std::string_view text, std::string_view file_name) {
+  KeyScript script;
+  ScriptPlace place{file_name, 0};
+  bool keys_seen = false;
+  std::optional<VirtualTime> previous_at;
+  std::string_view previous_token;
+  while (!text.empty()) {
+    const std::size_t line_end = text.find('\n');
+    std::string_view line = text.substr(0, line_end);
+    text = line_end == std::string_view::npos ? std::string_view{} : text.substr(line_end + 1);
+    ++place.line;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    const std::vector<std::string_view> tokens = SplitTokens(line, place);
+
+    if (tokens[0] == "start") {
+      if (script.start) Fail(place, tokens[0], "a second 'start' line");
+      if (keys_seen) Fail(place, tokens[0], "'start' must come before the first key line");
+      if (tokens.size() < 2) Fail(place, tokens[0], "'start' needs a time of day, HH:MM:SS.cc");
+      script.start = ParseTimeOfDay(tokens[1]);
+      if (!script.start) Fail(place, tokens[1], "start time " + Quoted(tokens[1]) + " is not HH:MM:SS.cc");
+      if (tokens.size() > 2) Fail(place, tokens[2], "unexpected " + Quoted(tokens[2]) + " after the start time");
+      continue;
+    }
+
+    const std::optional<VirtualTime> at = ParseSeconds(tokens[0]);
+    if (!at) {
+      Fail(place, tokens[0], "expected seconds since program start or 'start', not " + Quoted(tokens[0]));
+    }
+    if (previous_at && *at < *previous_at) {
+      Fail(place, tokens[0],
+           "time " + Quoted(tokens[0]) + " comes before the previous line's " + Quoted(previous_token));
+    }
+    if (tokens.size() < 2) Fail(place, tokens[0], "no key after the time " + Quoted(tokens[0]));
+    for (std::size_t i = 1; i < tokens.size(); ++i) AppendKeys(tokens[i], *at, place, script.keys);
+    keys_seen = true;
+    previous_at = at;
+    previous_token = tokens[0];
+  }
+  return script;
+}
+
+KeyScript ReadKeyScript(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw KeyScriptError("cannot read key script " + path + ": " + std::strerror(errno), 0, path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) throw KeyScriptError("cannot read key script " + path + ": " + std::strerror(errno), 0, path);
+  return ParseKeyScript(text.str(), path);
+}
+
+std::string FormatKeyScript(const KeyScript& script) {
+  std::string text;
+  if (script.start) text += "start " + FormatTimeOfDay(*script.start) + "\n";
+  const std::vector<StampedKey>& keys = script.keys;
+  std::size_t i = 0;
+  while (i < keys.size()) {
+    const VirtualTime at = keys[i].at;
+    text += FormatSeconds(at);
+    while (i < keys.size() && keys[i].at == at) {
+      std::size_t run_end = i;
+      while (run_end < keys.size() && keys[run_end].at == at && IsTextKey(keys[run_end].key)) ++run_end;
+      text += ' ';
+      if (run_end - i >= 2) {
+        text += '"';
+        for (std::size_t k = i; k < run_end; ++k) text += static_cast<char>(keys[k].key.code);
+        text += '"';
+        i = run_end;
+      } else {
+        text += NameOf(keys[i].key);
+        ++i;
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace vingurkas
