@@ -9,6 +9,12 @@ namespace vingurkas {
 
 class Machine;
 
+// A position on the screen in the game's single-precision coordinates.
+struct ScreenPoint {
+  float x = 0;
+  float y = 0;
+};
+
 // A colour from `lowest` to `highest` from one fresh random draw. Rounding halves to
 // even makes the two end colours come up half as often as the others.
 ColorIndex RandomColour(Machine& machine, int lowest, int highest);

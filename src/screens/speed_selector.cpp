@@ -52,11 +52,6 @@ constexpr std::int16_t kSlowestSpeed = 2000;
 constexpr std::int16_t kSpeedAfterFastest = 3;
 constexpr int kTrailSlots = 30;
 
-struct DotPoint {
-  float x = 0;
-  float y = 0;
-};
-
 void DrawSelectorScreen(Machine& machine) {
   // Mode 12 is already in force, so selecting it keeps the colour set just before.
   SetTextColor(machine, kTextColour);
@@ -83,7 +78,7 @@ void ChooseSpeed(Machine& machine, std::int16_t& speed) {
   float x = 300;
   float y = 300;
   speed = kStartSpeed;
-  std::array<DotPoint, kTrailSlots> trail{};
+  std::array<ScreenPoint, kTrailSlots> trail{};
 
   for (int slot = 0;; slot = (slot + 1) % kTrailSlots) {
     DrawCircle(machine, trail[slot].x, trail[slot].y, 1, 0);

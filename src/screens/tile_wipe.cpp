@@ -17,12 +17,7 @@ constexpr int kRingSlots = 500;
 constexpr float kTileStep = 10;  // neighbouring 11 x 11 tiles share one pixel row or column
 constexpr float kPauseSeconds = 0.3f;
 
-struct TileCorner {
-  float x = 0;
-  float y = 0;
-};
-
-void FillTile(Machine& machine, TileCorner corner, ColorIndex colour) {
+void FillTile(Machine& machine, ScreenPoint corner, ColorIndex colour) {
   FillBox(machine, corner.x, corner.y, corner.x + kTileStep, corner.y + kTileStep, colour);
 }
 
@@ -35,7 +30,7 @@ void TileWipe(Machine& machine) {
 
   // Until a slot has been written, its erase clears the square at (0, 0), which is why
   // the very first tile never shows.
-  std::array<TileCorner, kRingSlots> ring{};
+  std::array<ScreenPoint, kRingSlots> ring{};
   int slot = 0;
   for (float y = 0; y <= 470; y += kTileStep) {
     for (float x = 0; x <= 620; x += kTileStep) {

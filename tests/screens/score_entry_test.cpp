@@ -18,13 +18,6 @@ std::vector<Key> Digits(const std::string& digits) {
   return keys;
 }
 
-std::vector<Key> operator+(std::vector<Key> keys, const std::vector<Key>& more) {
-  keys.insert(keys.end(), more.begin(), more.end());
-  return keys;
-}
-
-std::vector<Key> Times(Key key, int count) { return std::vector<Key>(static_cast<std::size_t>(count), key); }
-
 // Types the keys one at a time, then Enter; returns the chosen score.
 float ChooseAfter(const std::vector<Key>& keys, WatchedMachine& test) {
   SetScreenMode(test.machine, 12);

@@ -60,6 +60,21 @@ inline TimeOfDay TimeBeforeMidnight(double seconds) {
 
 inline std::deque<Key> Repeated(Key key, int count) { return std::deque<Key>(static_cast<std::size_t>(count), key); }
 
+inline std::vector<Key> Times(Key key, int count) { return std::vector<Key>(static_cast<std::size_t>(count), key); }
+
+inline std::vector<Key> operator+(std::vector<Key> keys, const std::vector<Key>& more) {
+  keys.insert(keys.end(), more.begin(), more.end());
+  return keys;
+}
+
+// The play field as a dialog or the tile wipe finds it after Esc: mode 12, the 80 x 60
+// grid, and colour 9 everywhere.
+inline void ShowPlayField(Machine& machine) {
+  SetScreenMode(machine, 12);
+  SetTextGrid(machine, 80, 60);
+  FillBox(machine, 0, 0, 639, 479, 9);
+}
+
 inline const Key kRightArrow = Key::Extended(77);
 inline const Key kLeftArrow = Key::Extended(75);
 inline const Key kUpArrow = Key::Extended(72);

@@ -36,13 +36,6 @@ std::int16_t ChooseAfter(const std::vector<Key>& keys, WatchedMachine& test) {
   return speed;
 }
 
-std::vector<Key> Times(Key key, int count) { return std::vector<Key>(static_cast<std::size_t>(count), key); }
-
-std::vector<Key> operator+(std::vector<Key> keys, const std::vector<Key>& more) {
-  keys.insert(keys.end(), more.begin(), more.end());
-  return keys;
-}
-
 bool InTextCells(const Pixel& pixel) {
   const auto [x, y] = pixel;
   return (y >= 32 && y <= 47 && x >= 32 && x < 32 + 66 * 8) || (y >= 128 && y <= 175 && x >= 208 && x < 208 + 24 * 8);

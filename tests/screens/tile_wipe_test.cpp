@@ -109,13 +109,6 @@ class WipeWatcher {
   std::vector<ColorIndex> colours_;
 };
 
-// The play field after a confirmed quit: mode 12, the 80 x 60 grid, a picture everywhere.
-void ShowPlayField(Machine& machine) {
-  SetScreenMode(machine, 12);
-  SetTextGrid(machine, 80, 60);
-  FillBox(machine, 0, 0, 639, 479, 9);
-}
-
 TEST(TileWipe, SweepsTheBandOverThePlayFieldAndFadesItOldestFirst) {
   WatchedMachine test;
   ShowPlayField(test.machine);

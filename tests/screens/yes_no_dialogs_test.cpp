@@ -10,13 +10,6 @@ namespace {
 // One clock tick, about 54.9 ms: the boxed dialogs' pause is measured in these.
 const double kTickSeconds = ToSeconds(kClockTickUnits);
 
-// The play field as a dialog finds it: mode 12, the 80 x 60 grid, a picture everywhere.
-void ShowPlayField(Machine& machine) {
-  SetScreenMode(machine, 12);
-  SetTextGrid(machine, 80, 60);
-  FillBox(machine, 0, 0, 639, 479, 9);
-}
-
 struct KeyCase {
   Key key;
   KeyCode answer;
@@ -27,6 +20,14 @@ const KeyCase kAnyKeyAnswers[] = {
     {Key::Ordinary(' '), " "},  {kEnterKey, "\r"},             {kEscKey, "\x1b"},
     {kUpArrow, {'\0', '\x48'}}, {kRightArrow, {'\0', '\x4d'}},
 };
+
+// "TAIP   NE" in grey with its T and N in bright white.
+void ExpectYesNoOnRow(const Display& display, int row) {
+  EXPECT_TRUE(ShowsText(display, row, 36, "T", 15));
+  EXPECT_TRUE(ShowsText(display, row, 37, "AIP   ", 7));
+  EXPECT_TRUE(ShowsText(display, row, 43, "N", 15));
+  EXPECT_TRUE(ShowsText(display, row, 44, "E", 7));
+}
 
 TEST(AskChange, ClearsTheScreenAsksInADialogueColourAndAnswersAtOnce) {
   TestMachine test;
@@ -75,10 +76,7 @@ TEST(ConfirmQuit, DrawsItsBoxOverThePlayField) {
   EXPECT_EQ(display.grid.rows, 60);
   EXPECT_EQ(display.text_colour, 15);
   EXPECT_TRUE(ShowsText(display, 30, 30, "Ar tikrai norite baigti?", 7));
-  EXPECT_TRUE(ShowsText(display, 32, 36, "T", 15));
-  EXPECT_TRUE(ShowsText(display, 32, 37, "AIP   ", 7));
-  EXPECT_TRUE(ShowsText(display, 32, 43, "N", 15));
-  EXPECT_TRUE(ShowsText(display, 32, 44, "E", 7));
+  ExpectYesNoOnRow(display, 32);
   const PixelSet outline = BoxOutline(222, 222, 428, 263);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) {
@@ -114,10 +112,7 @@ TEST(ConfirmChangeParameters, CoversTheQuitBoxWithoutATrace) {
   EXPECT_TRUE(display.pixels == alone.machine.display.pixels);
   EXPECT_TRUE(ShowsText(display, 30, 30, " Ar norite pakeisti", 7));
   EXPECT_TRUE(ShowsText(display, 31, 31, "  parametrus(t/n)?", 7));
-  EXPECT_TRUE(ShowsText(display, 33, 36, "T", 15));
-  EXPECT_TRUE(ShowsText(display, 33, 37, "AIP   ", 7));
-  EXPECT_TRUE(ShowsText(display, 33, 43, "N", 15));
-  EXPECT_TRUE(ShowsText(display, 33, 44, "E", 7));
+  ExpectYesNoOnRow(display, 33);
   EXPECT_EQ(PixelsOfColour(display, 7, 222, 222, 428, 222).size(), 428u - 222 + 1) << "top edge";
   EXPECT_EQ(PixelsOfColour(display, 7, 222, 273, 428, 273).size(), 428u - 222 + 1) << "bottom edge";
 }
