@@ -47,34 +47,52 @@ Decimal RoundToSevenDigits(double magnitude) {
   return decimal;
 }
 
-std::string FormatMagnitude(double magnitude) {
+void AppendMagnitude(std::string& text, double magnitude) {
   const Decimal decimal = RoundToSevenDigits(magnitude);
   const std::string digits = std::to_string(decimal.digits);
   const int count = static_cast<int>(digits.size());
   const int before_point = decimal.exponent + count;
   if (std::abs(decimal.exponent) <= kSignificantDigits && before_point <= kSignificantDigits) {
-    if (decimal.exponent >= 0) return digits + std::string(static_cast<std::size_t>(decimal.exponent), '0');
-    if (before_point > 0) return digits.substr(0, before_point) + "." + digits.substr(before_point);
-    return "." + std::string(static_cast<std::size_t>(-before_point), '0') + digits;
+    if (before_point <= 0) {
+      text += '.';
+      text.append(static_cast<std::size_t>(-before_point), '0');
+      text += digits;
+    } else if (before_point < count) {
+      text.append(digits, 0, static_cast<std::size_t>(before_point));
+      text += '.';
+      text.append(digits, static_cast<std::size_t>(before_point));
+    } else {
+      text += digits;
+      text.append(static_cast<std::size_t>(decimal.exponent), '0');
+    }
+    return;
   }
-  std::string text = digits.substr(0, 1);
-  if (count > 1) text += "." + digits.substr(1);
+  text += digits[0];
+  if (count > 1) {
+    text += '.';
+    text.append(digits, 1);
+  }
   const int shown_exponent = before_point - 1;
-  const std::string exponent_digits = std::to_string(std::abs(shown_exponent));
   text += shown_exponent < 0 ? "E-" : "E+";
-  if (exponent_digits.size() < 2) text += "0";
-  return text + exponent_digits;
+  if (std::abs(shown_exponent) < 10) text += '0';
+  text += std::to_string(std::abs(shown_exponent));
 }
 
 }  // namespace
 
 std::string FormatNumber(float value) {
-  const std::string sign = value < 0.0f ? "-" : " ";
+  std::string text(1, value < 0.0f ? '-' : ' ');
   const double magnitude = std::fabs(static_cast<double>(value));
-  if (magnitude == 0.0) return sign + "0 ";
-  // The game's arithmetic never makes these; they print as the standard library names them.
-  if (!std::isfinite(magnitude)) return sign + (std::isnan(magnitude) ? "nan " : "inf ");
-  return sign + FormatMagnitude(magnitude) + " ";
+  if (magnitude == 0.0) {
+    text += '0';
+  } else if (!std::isfinite(magnitude)) {
+    // The game's arithmetic never makes these; they print as the standard library names them.
+    text += std::isnan(magnitude) ? "nan" : "inf";
+  } else {
+    AppendMagnitude(text, magnitude);
+  }
+  text += ' ';
+  return text;
 }
 
 }  // namespace vingurkas
