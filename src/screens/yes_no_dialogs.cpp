@@ -10,7 +10,7 @@ namespace vingurkas {
 namespace {
 
 constexpr ColorIndex kBoxColour = 7;
-constexpr ColorIndex kInitialColour = 15;
+constexpr ColorIndex kAnswerLetterColour = 15;
 // The boxed questions stand this long before they read; keys typed meanwhile stay in
 // the buffer and answer as soon as it is over.
 constexpr float kBoxPauseSeconds = 0.3f;
@@ -20,11 +20,11 @@ void DrawDialogBox(Machine& machine, float bottom) {
   DrawBox(machine, 222, 222, 428, bottom, kBoxColour);
 }
 
-// "TAIP   NE" in grey with the answer letters T and N in bright white over it.
+// "TAIP   NE" in the grey in force, then the answer letters T and N in bright white
+// over it.
 void PrintYesNo(Machine& machine, int row) {
-  SetTextColor(machine, kBoxColour);
   PrintLineAt(machine, row, 36, "TAIP   NE");
-  SetTextColor(machine, kInitialColour);
+  SetTextColor(machine, kAnswerLetterColour);
   PrintLineAt(machine, row, 36, "T");
   PrintLineAt(machine, row, 43, "N");
 }
