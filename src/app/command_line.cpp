@@ -9,7 +9,8 @@ namespace vingurkas {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: vingurkas --headless --keys FILE [--start HH:MM:SS.cc] [--until SECONDS]\n"
+    "Usage: vingurkas [--scale N] [--fullscreen] [--record FILE] [--keys FILE] [--shot TIME=FILE.png]...\n"
+    "       vingurkas --headless --keys FILE [--start HH:MM:SS.cc] [--until SECONDS]\n"
     "                 [--shot TIME=FILE.png]... [--tones FILE] [--wav FILE]\n"
     "       vingurkas --help | --version\n";
 
@@ -84,6 +85,23 @@ constexpr Option kOptions[] = {
      "tone's pitch.",
      [](CommandLine& c, std::string_view value) { c.host.wav_path = value; }},
 
+    {"--scale", "N", false,
+     "The window's size as a multiple of 640 x 480 (1 to 8). Default: 2, or 1 when the desktop is "
+     "smaller than 1280 x 960.",
+     [](CommandLine& c, std::string_view value) {
+       const bool digits = value.size() == 1 && value[0] >= '1' && value[0] <= '8';
+       if (!digits) throw CommandLineError("--scale: " + Quoted(value) + " is not a whole number from 1 to 8");
+       c.window.window.scale = value[0] - '0';
+     }},
+
+    {"--fullscreen", "", false, "Start in full screen. Alt+Enter switches between full screen and the window.",
+     [](CommandLine& c, std::string_view) { c.window.window.fullscreen = true; }},
+
+    {"--record", "FILE", false,
+     "Write every key of the window run with its virtual time, and the start time of day, as a "
+     "key script. Replaying it (with --keys, headless or in the window) gives the same run.",
+     [](CommandLine& c, std::string_view value) { c.window.record_path = value; }},
+
     {"--help", "", false, "Show this help and exit.",
      [](CommandLine& c, std::string_view) { c.action = CommandLine::Action::Help; }},
 
@@ -101,6 +119,10 @@ const Option* FindOption(std::string_view name) {
 void CheckTogether(const CommandLine& command_line) {
   const HostOptions& host = command_line.host;
   if (command_line.headless && host.keys_path.empty()) throw CommandLineError("--headless needs --keys FILE");
+  const WindowHostOptions& window = command_line.window;
+  if (command_line.headless && (window.window.scale != 0 || window.window.fullscreen || !window.record_path.empty())) {
+    throw CommandLineError("--scale, --fullscreen and --record are for the window, not --headless");
+  }
   for (const ShotRequest& shot : host.shots) {
     if (shot.at && *shot.at > host.until) {
       throw CommandLineError("--shot: " + Quoted(FormatSeconds(*shot.at) + "=" + shot.path) +

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/window_host.h"
 
 namespace vingurkas {
 
@@ -14,6 +15,7 @@ struct CommandLine {
   Action action = Action::Run;
   bool headless = false;
   HostOptions host;
+  WindowHostOptions window;  // without --headless
 };
 
 // A bad argument; what() names it.

@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
+#include "host/window_host.h"
 #include "playfield/game.h"
 #include "services/machine.h"
 #include "services/program.h"
@@ -29,21 +31,26 @@ int ExitStatusOf(const ProgramResult& result) {
   return result.exit_status;
 }
 
-int RunHeadless(const HostOptions& options) {
-  KeyScript script;
+// The script of --keys; none, after saying why, when it cannot be read. No --keys is
+// an empty script.
+std::optional<KeyScript> ReadScriptOption(const HostOptions& options) {
+  if (options.keys_path.empty()) return KeyScript{};
   try {
-    script = ReadKeyScript(options.keys_path);
+    return ReadKeyScript(options.keys_path);
   } catch (const KeyScriptError& error) {
     std::cerr << "vingurkas: " << error.what() << '\n';
-    return kExitBadArguments;
+    return std::nullopt;
   }
-  const std::unique_ptr<Host> host = MakeHeadlessHost(options, script);
+}
+
+// Runs the game on `host` from `start`; reports the end and returns the exit status.
+int RunOn(Host& host, TimeOfDay start) {
   // The machine holds a whole picture; it lives on the heap, not on main's stack.
-  const auto machine = std::make_unique<Machine>(StartTimeOf(options, script), host.get());
+  const auto machine = std::make_unique<Machine>(start, &host);
   const auto game = std::make_unique<Game>();
-  host->Begin(*machine);
+  host.Begin(*machine);
   const ProgramResult result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
-  const RunReport report = host->Finish(result);
+  const RunReport report = host.Finish(result);
 
   int status = ExitStatusOf(result);
   if (result.kind == EndKind::ArgumentError) std::cerr << "vingurkas: the program stopped on " << result.error << '\n';
@@ -51,6 +58,25 @@ int RunHeadless(const HostOptions& options) {
   if (!report.problems.empty() && status == 0) status = kExitFailed;
   std::cout << (report.stopped ? "stopped at " : "ended at ") << FormatReportSeconds(result.at) << std::endl;
   return status;
+}
+
+int RunHeadless(const HostOptions& options) {
+  const std::optional<KeyScript> script = ReadScriptOption(options);
+  if (!script) return kExitBadArguments;
+  const std::unique_ptr<Host> host = MakeHeadlessHost(options, *script);
+  return RunOn(*host, StartTimeOf(options, *script));
+}
+
+int RunWindow(const HostOptions& options, const WindowHostOptions& window) {
+  const std::optional<KeyScript> script = ReadScriptOption(options);
+  if (!script) return kExitBadArguments;
+  std::string error;
+  const std::unique_ptr<Host> host = MakeWindowHost(options, window, *script, error);
+  if (!host) {
+    std::cerr << "vingurkas: " << error << '\n';
+    return kExitFailed;
+  }
+  return RunOn(*host, WindowStartTime(options, *script));
 }
 
 }  // namespace
@@ -75,10 +101,6 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Run:
       break;
   }
-  if (!command_line.headless) {
-    std::cerr << "vingurkas: only headless runs exist yet (the window is on its way); "
-                 "run vingurkas --headless --keys FILE\n";
-    return kExitFailed;
-  }
+  if (!command_line.headless) return RunWindow(command_line.host, command_line.window);
   return RunHeadless(command_line.host);
 }

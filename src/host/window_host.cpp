@@ -1,0 +1,248 @@
+#include "host/window_host.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "host/shot_schedule.h"
+#include "host/window_audio.h"
+#include "host/window_key_feed.h"
+#include "host/window_keys.h"
+#include "host/window_pacer.h"
+#include "services/machine.h"
+
+namespace vingurkas {
+
+namespace {
+
+// While the picture changes or keys come in, the host looks in every virtual
+// millisecond; while nothing happens the gaps grow to this, which keeps a waiting screen
+// nearly free. A key that arrives during a wait is handed over at once either way.
+constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
+constexpr VirtualTime kIdleSyncInterval = 8 * kDefaultSyncInterval;
+
+// The time of day a start hundredth leaves in the machine, back as the clock shows it.
+TimeOfDay TimeOfDayAt(VirtualTime units_since_midnight) {
+  const VirtualTime hundredths = units_since_midnight * 100 / kBaseRateHz;
+  TimeOfDay time;
+  time.hundredths = static_cast<int>(hundredths % 100);
+  time.seconds = static_cast<int>(hundredths / 100 % 60);
+  time.minutes = static_cast<int>(hundredths / 6000 % 60);
+  time.hours = static_cast<int>(hundredths / 360000 % 24);
+  return time;
+}
+
+TimeOfDay LocalTimeOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
+  TimeOfDay time;
+  time.hours = local.tm_hour;
+  time.minutes = local.tm_min;
+  time.seconds = std::min(local.tm_sec, 59);
+  time.hundredths = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10);
+  time.hundredths = std::clamp(time.hundredths, 0, 99);
+  return time;
+}
+
+class WindowHost final : public Host {
+ public:
+  WindowHost(const HostOptions& options, const WindowHostOptions& window, const KeyScript& script,
+             std::unique_ptr<WindowPicture> picture)
+      : record_path_(window.record_path),
+        shots_(options.shots),
+        keys_(script.keys),
+        picture_(std::move(picture)),
+        frame_ns_(1'000'000'000 / picture_->RefreshHz()) {
+    std::string error;
+    audio_ = WindowAudio::Open(error);
+    if (!audio_) std::fprintf(stderr, "vingurkas: no sound device (%s); playing without sound\n", error.c_str());
+    SDL_StartTextInput();
+  }
+
+  ~WindowHost() override {
+    audio_.reset();
+    picture_.reset();
+    SDL_Quit();
+  }
+
+  void Begin(Machine& machine) override {
+    machine_ = &machine;
+    start_ = TimeOfDayAt(machine.StartUnitsSinceMidnight());
+    pacer_.Rebase(SteadyNanoseconds(), machine.Now());
+    PlanNextSync(machine);
+  }
+
+  void Sync(Machine& machine, SyncReason reason) override {
+    if (reason == SyncReason::ProgramEnd) {
+      PassOnTones(machine);
+      return;
+    }
+    const VirtualTime now = machine.Now();
+    shots_.TakeDue(machine.display, now);
+    keys_.DeliverThrough(machine, now);
+    keys_arrived_ = false;
+    TakeEvents(machine, /*wait_ns=*/0);
+    PassOnTones(machine);
+    WaitForWallTime(machine);
+    const bool busy = machine.display.changed || keys_arrived_;
+    ShowIfDue(machine.display);
+    interval_ = busy ? kBusySyncInterval : std::min(interval_ * 2, kIdleSyncInterval);
+    PlanNextSync(machine);
+  }
+
+  RunReport Finish(const ProgramResult& result) override {
+    RunReport report;
+    shots_.TakeAtEnd(machine_->display, result.at);
+    report.problems = shots_.Problems();
+    if (!record_path_.empty()) {
+      std::ofstream out(record_path_, std::ios::binary | std::ios::trunc);
+      out << FormatKeyScript({start_, keys_.Delivered()});
+      out.close();
+      if (!out) report.problems.push_back("recording " + record_path_ + " not written");
+    }
+    audio_.reset();
+    picture_.reset();
+    return report;
+  }
+
+ private:
+  void PlanNextSync(Machine& machine) {
+    VirtualTime next = machine.Now() + interval_;
+    if (std::optional<VirtualTime> shot = shots_.NextDue()) next = std::min(next, *shot);
+    machine.SetSyncMark(next);
+    // Every key the machine may poll for before that sync is on its way now.
+    keys_.DeliverBefore(machine, next);
+  }
+
+  void PassOnTones(Machine& machine) {
+    std::vector<ToneEvent>& events = machine.tones.events;
+    if (audio_) audio_->Take(events, machine.Now(), pacer_);
+    events.clear();
+  }
+
+  // Sleeps until wall time has caught up with the game, waking for events. A key cuts
+  // the wait short: from then on, its arrival is where wall time and the game meet.
+  void WaitForWallTime(Machine& machine) {
+    for (;;) {
+      const std::int64_t wait_ns = pacer_.WaitNanoseconds(SteadyNanoseconds(), machine.Now());
+      if (wait_ns <= 0) return;
+      if (TakeEvents(machine, wait_ns)) {
+        pacer_.Rebase(SteadyNanoseconds(), machine.Now());
+        PassOnTones(machine);
+        return;
+      }
+    }
+  }
+
+  // Handles the window's events, waiting up to `wait_ns` for the first; true when a key
+  // was handed to the machine.
+  bool TakeEvents(Machine& machine, std::int64_t wait_ns) {
+    bool delivered = false;
+    SDL_Event event;
+    bool have = false;
+    if (wait_ns >= 1'000'000) {
+      have = SDL_WaitEventTimeout(&event, static_cast<int>(wait_ns / 1'000'000)) == 1;
+    } else if (wait_ns > 0) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+    }
+    if (!have) have = SDL_PollEvent(&event) == 1;
+    while (have) {
+      delivered = HandleEvent(machine, event) || delivered;
+      have = SDL_PollEvent(&event) == 1;
+    }
+    keys_arrived_ = keys_arrived_ || delivered;
+    return delivered;
+  }
+
+  bool HandleEvent(Machine& machine, const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        machine.Stop();
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) machine.Stop();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          redraw_ = true;
+        }
+        return false;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        redraw_ = true;
+        return false;
+      case SDL_KEYDOWN: {
+        const KeyPress press{event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod};
+        if (IsFullScreenToggle(press)) {
+          if (event.key.repeat == 0) {
+            picture_->ToggleFullScreen();
+            redraw_ = true;
+          }
+        }
+        const std::optional<Key> key = translator_.KeyDown(press);
+        if (!key) return false;
+        keys_.DeliverLive(machine, *key);
+        return true;
+      }
+      case SDL_TEXTINPUT: {
+        const std::vector<Key> keys = translator_.Text(event.text.text);
+        for (const Key& key : keys) keys_.DeliverLive(machine, key);
+        return !keys.empty();
+      }
+      default:
+        return false;
+    }
+  }
+
+  // At most once a refresh, and only when there is something new to see.
+  void ShowIfDue(Display& display) {
+    if (!display.changed && !redraw_) return;
+    const std::int64_t now = SteadyNanoseconds();
+    if (now - last_shown_ns_ < frame_ns_) return;
+    picture_->Show(display);
+    display.changed = false;
+    redraw_ = false;
+    last_shown_ns_ = now;
+  }
+
+  std::string record_path_;
+  ShotSchedule shots_;
+  KeyFeed keys_;
+  KeyTranslator translator_;
+  std::unique_ptr<WindowPicture> picture_;
+  std::unique_ptr<WindowAudio> audio_;
+  Pacer pacer_{0, 0};
+  Machine* machine_ = nullptr;
+  TimeOfDay start_;
+  VirtualTime interval_ = kBusySyncInterval;
+  std::int64_t frame_ns_;
+  std::int64_t last_shown_ns_ = 0;
+  bool redraw_ = true;
+  bool keys_arrived_ = false;
+};
+
+}  // namespace
+
+TimeOfDay WindowStartTime(const HostOptions& options, const KeyScript& script) {
+  if (options.start || script.start) return StartTimeOf(options, script);
+  return LocalTimeOfDay();
+}
+
+std::unique_ptr<Host> MakeWindowHost(const HostOptions& options, const WindowHostOptions& window,
+                                     const KeyScript& script, std::string& error) {
+  std::string reason;
+  std::unique_ptr<WindowPicture> picture = WindowPicture::Open(window.window, reason);
+  if (!picture) {
+    error = "cannot open a window (" + reason + "); to play without a display, run with --headless";
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::make_unique<WindowHost>(options, window, script, std::move(picture));
+}
+
+}  // namespace vingurkas
