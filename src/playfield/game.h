@@ -42,13 +42,14 @@ inline constexpr ColorIndex kCyanRunnerColour = 11;
 
 struct Runner {
   ColorIndex colour = 0;
-  std::string name{};    // the player's name, taken from the settings at every round start
+  // The player's name and keys, taken from the settings at every round start.
+  std::string name{};
   KeyCode up_down_key{};   // flips vy
   KeyCode sideways_key{};  // flips vx
   float x = 0.0f, y = 0.0f;    // head centre
   float vx = 0.0f, vy = 0.0f;  // -2, -1, +1 or +2 once a round has started
   TrailRing trail{};
-  float score = 0.0f;          // always whole
+  float score = 0.0f;  // always whole
 };
 
 inline constexpr ColorIndex kSmallFrameColour = 3;
