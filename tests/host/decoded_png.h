@@ -1,6 +1,7 @@
 #pragma once
 // Reads a PNG back with libpng, untransformed, so a test sees exactly what the file
 // holds: its header, its PLTE and the raw palette index of every pixel.
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -51,6 +52,19 @@ inline bool ReadPng(std::FILE* file, DecodedPng& out, std::vector<png_bytep>& ro
 }
 
 }  // namespace detail
+
+// Whether a decoded shot is what every shot must be: 8-bit indexed, of the mode's size,
+// with the mode's number of palette entries.
+inline ::testing::AssertionResult IsIndexedShot(const DecodedPng& png, png_uint_32 width, png_uint_32 height,
+                                                std::size_t palette_entries) {
+  if (png.width != width || png.height != height || png.bit_depth != 8 || png.color_type != PNG_COLOR_TYPE_PALETTE ||
+      png.palette.size() != palette_entries) {
+    return ::testing::AssertionFailure() << png.width << " x " << png.height << ", depth " << png.bit_depth
+                                         << ", colour type " << png.color_type << ", " << png.palette.size()
+                                         << " palette entries";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 inline std::optional<DecodedPng> DecodePng(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");

@@ -18,6 +18,7 @@ namespace vingurkas {
 namespace {
 
 using testing::DecodePng;
+using testing::IsIndexedShot;
 using testing::ReadWholeFile;
 using testing::ScratchDir;
 
@@ -99,11 +100,7 @@ TEST(HeadlessShots, AShotIsIndexedWithTheModesSizeAndPalette) {
 
   const auto mode12 = DecodePng(dir / "mode12.png");
   ASSERT_TRUE(mode12);
-  EXPECT_EQ(mode12->width, 640u);
-  EXPECT_EQ(mode12->height, 480u);
-  EXPECT_EQ(mode12->bit_depth, 8);
-  EXPECT_EQ(mode12->color_type, PNG_COLOR_TYPE_PALETTE);
-  ASSERT_EQ(mode12->palette.size(), 16u);
+  ASSERT_TRUE(IsIndexedShot(*mode12, 640, 480, 16));
   EXPECT_EQ(mode12->At(639, 479), 15);
   EXPECT_EQ(mode12->At(0, 0), 3);
   EXPECT_EQ(mode12->At(1, 0), 0);
@@ -122,11 +119,7 @@ TEST(HeadlessShots, AShotIsIndexedWithTheModesSizeAndPalette) {
   // The end shot is the last picture, although the program has gone back to text mode.
   const auto end = DecodePng(dir / "end.png");
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->width, 320u);
-  EXPECT_EQ(end->height, 200u);
-  EXPECT_EQ(end->bit_depth, 8);
-  EXPECT_EQ(end->color_type, PNG_COLOR_TYPE_PALETTE);
-  ASSERT_EQ(end->palette.size(), 256u);
+  ASSERT_TRUE(IsIndexedShot(*end, 320, 200, 256));
   EXPECT_EQ(end->At(319, 199), 200);
   EXPECT_EQ(end->At(318, 199), 0);
   // 17 -> 68.81 -> 69, 62 -> 250.95 -> 251
