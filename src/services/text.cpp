@@ -1,6 +1,5 @@
 #include "services/text.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "services/cost_table.h"
@@ -32,7 +31,7 @@ std::size_t RowStart(const Display& display, int row) {
 }
 
 // The text window is rows 1 to R - 1; row R keeps its pixels, whatever scrolls.
-int LastWindowRow(const Display& display) { return std::max(display.grid.rows - 1, 1); }
+int LastWindowRow(const Display& display) { return display.grid.rows - 1; }
 
 // Moves rows 2 to R - 1 up by one cell, graphics and all, and blanks row R - 1.
 void ScrollWindow(Machine& machine) {
@@ -40,7 +39,7 @@ void ScrollWindow(Machine& machine) {
   const int last = LastWindowRow(display);
   const std::size_t row_bytes = RowStart(display, 2);
   std::uint8_t* pixels = display.pixels.data();
-  if (last > 1) std::memmove(pixels, pixels + row_bytes, RowStart(display, last));
+  std::memmove(pixels, pixels + row_bytes, RowStart(display, last));
   std::memset(pixels + RowStart(display, last), 0, row_bytes);
   display.changed = true;
   machine.Charge(cost::kScroll);
