@@ -1,0 +1,158 @@
+// The built program, run headless from its command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host/decoded_png.h"
+#include "host/scratch_dir.h"
+
+namespace vingurkas {
+namespace {
+
+using testing::DecodePng;
+using testing::IsIndexedShot;
+using testing::ReadWholeFile;
+using testing::ScratchDir;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Outcome RunVingurkas(const ScratchDir& dir, const std::vector<std::string>& arguments) {
+  std::string command = ShellQuoted(VINGURKAS_BINARY);
+  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+  command += " >" + ShellQuoted(dir / "stdout") + " 2>" + ShellQuoted(dir / "stderr") + " </dev/null";
+  const int raw = std::system(command.c_str());
+  Outcome outcome;
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.out = ReadWholeFile(dir / "stdout");
+  outcome.err = ReadWholeFile(dir / "stderr");
+  return outcome;
+}
+
+std::string LastLine(const std::string& text) {
+  const std::size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return {};
+  const std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+TEST(HeadlessCommandLine, BadArgumentsAndScriptsExitTwoWithOneMessageAndRunNothing) {
+  ScratchDir dir;
+  const std::string keys = dir.Write("keys.txt", "1 t\n");
+  const std::string bad = dir.Write("bad.txt", "# greeting\n1 \"labas\"\n2 Entr\n");
+  const std::string tones = dir / "tones.txt";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--headless"}, "--headless needs --keys FILE"},
+      {{"--headless", "--keys"}, "--keys needs FILE"},
+      {{"--headless", "--keys", keys, "--bogus"}, "unknown option '--bogus'"},
+      {{"--headless", "--keys", keys, "stray"}, "unexpected argument 'stray'"},
+      {{"--headless", "--keys", keys, "--keys", keys}, "--keys is given twice"},
+      {{"--headless", "--keys", keys, "--until", "ten"}, "--until: 'ten' is not a number of seconds"},
+      {{"--headless", "--keys", keys, "--until", "-1"}, "--until: '-1' is not a number of seconds"},
+      {{"--headless", "--keys", keys, "--start", "25:00:00.00"}, "--start: '25:00:00.00' is not a time of day"},
+      {{"--headless", "--keys", keys, "--shot", "1.5"}, "--shot: '1.5' is not TIME=FILE.png"},
+      {{"--headless", "--keys", keys, "--shot", "2="}, "--shot: '2=' is not TIME=FILE.png"},
+      {{"--headless", "--keys", keys, "--shot", "soon=a.png"}, "--shot: 'soon' is not a number of seconds"},
+      {{"--headless", "--keys", keys, "--until", "2", "--shot", "3=a.png"}, "'3=a.png' comes after the end of the run"},
+      {{"--headless", "--keys", dir / "missing.txt"}, "cannot read key script " + dir / "missing.txt"},
+      {{"--headless", "--keys", bad}, bad + ":3: unknown key 'Entr'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--tones", tones};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = RunVingurkas(dir, arguments);
+    EXPECT_EQ(outcome.status, 2) << c.message;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "") << c.message;
+    EXPECT_FALSE(std::filesystem::exists(tones)) << c.message;
+  }
+}
+
+TEST(HeadlessCommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
+  ScratchDir dir;
+  const Outcome help = RunVingurkas(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--headless", "--keys FILE", "--start HH:MM:SS.cc", "--until SECONDS",
+                             "--shot TIME=FILE.png", "--tones FILE", "--wav FILE", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+  const Outcome version = RunVingurkas(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("vingurkas [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+}
+
+TEST(HeadlessCommandLine, TheLastLineSaysWhetherTheRunEndedOrWasStopped) {
+  ScratchDir dir;
+  // Nobody presses a key: the game waits until the limit.
+  const std::string idle = dir.Write("idle.txt", "# no keys\n");
+  const Outcome stopped = RunVingurkas(dir, {"--headless", "--keys", idle, "--until", "2", "--shot", "end=end.png"});
+  EXPECT_EQ(stopped.status, 0) << stopped.err;
+  EXPECT_TRUE(std::regex_match(LastLine(stopped.out), std::regex("stopped at 2\\.[0-9]{6}"))) << stopped.out;
+
+  // Any key leaves the title, and Esc in the speed selector ends the program.
+  const std::string leave = dir.Write("leave.txt", "1 Esc\n2 Esc\n3 Esc\n");
+  const std::string end_shot = dir / "ended.png";
+  const Outcome ended = RunVingurkas(dir, {"--headless", "--keys", leave, "--shot", "end=" + end_shot});
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_TRUE(std::regex_match(LastLine(ended.out), std::regex("ended at [0-9]+\\.[0-9]{6}"))) << ended.out;
+  const auto png = DecodePng(end_shot);
+  ASSERT_TRUE(png);
+  EXPECT_TRUE(IsIndexedShot(*png, 640, 480, 16) || IsIndexedShot(*png, 320, 200, 256));
+}
+
+TEST(HeadlessCommandLine, AShotThatIsNeverReachedFailsTheRunWithAMessage) {
+  ScratchDir dir;
+  const std::string leave = dir.Write("leave.txt", "1 Esc\n2 Esc\n3 Esc\n");
+  const Outcome outcome = RunVingurkas(dir, {"--headless", "--keys", leave, "--shot", "100=" + dir / "late.png"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("late.png"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(std::regex_match(LastLine(outcome.out), std::regex("ended at [0-9]+\\.[0-9]{6}"))) << outcome.out;
+}
+
+TEST(HeadlessCommandLine, TheSameScriptAndStartGiveTheSameFilesTwice) {
+  ScratchDir dir;
+  const std::string keys = dir.Write("keys.txt",
+                                     "start 21:30:15.50\n"
+                                     "0.7 t\n"
+                                     "1.5 Right Right Left Enter\n"
+                                     "2.5 t\n"
+                                     "4 \"Ona\" Enter q w\n");
+  const auto run = [&](const std::string& name) {
+    const Outcome outcome =
+        RunVingurkas(dir, {"--headless", "--keys", keys, "--until", "6", "--shot", "0.4=" + dir / (name + "-a.png"),
+                           "--shot", "3=" + dir / (name + "-b.png"), "--shot", "end=" + dir / (name + "-end.png"),
+                           "--tones", dir / (name + ".tones"), "--wav", dir / (name + ".wav")});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    return outcome.out;
+  };
+  const std::string first = run("first");
+  const std::string second = run("second");
+  EXPECT_EQ(first, second);
+  for (const char* file : {"-a.png", "-b.png", "-end.png", ".tones", ".wav"}) {
+    const std::string first_file = ReadWholeFile(dir / (std::string("first") + file));
+    EXPECT_FALSE(first_file.empty()) << file;
+    EXPECT_EQ(first_file, ReadWholeFile(dir / (std::string("second") + file))) << file;
+  }
+}
+
+}  // namespace
+}  // namespace vingurkas
