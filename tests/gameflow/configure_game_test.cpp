@@ -28,10 +28,12 @@ class KeyTyper {
     return *this;
   }
   KeyTyper& Type(char c) { return Type(Key::Ordinary(static_cast<std::uint8_t>(c))); }
+  // A line typed a key every 10 ms, quicker than anyone types but slow enough for the
+  // 15-key buffer; it must fit in its second.
   KeyTyper& Line(const std::string& text) {
-    ++second_;
-    for (char c : text) DeliverKey(machine_, Seconds(second_), Key::Ordinary(static_cast<std::uint8_t>(c)));
-    DeliverKey(machine_, Seconds(second_), Key::Ordinary('\r'));
+    VirtualTime at = Seconds(++second_);
+    for (char c : text) DeliverKey(machine_, at += Seconds(0.01), Key::Ordinary(static_cast<std::uint8_t>(c)));
+    DeliverKey(machine_, at + Seconds(0.01), Key::Ordinary('\r'));
     return *this;
   }
   int second() const { return second_; }
@@ -89,6 +91,25 @@ TEST(ConfigureGame, OnePassWritesEverySettingAndLaysOutTheFirstScreen) {
   };
   for (int row = 1; row <= static_cast<int>(expected.size()); ++row)
     EXPECT_EQ(RowTextTrimmed(*screen, row), expected[row - 1]) << "row " << row;
+}
+
+TEST(ConfigureGame, ALongNameWrapsAndMovesTheRestOfTheBlockDown) {
+  TestMachine t;
+  KeyTyper keys(t.machine);
+  const std::string name(60, 'x');  // the prompt's 31 columns and 60 more: one row too many
+  keys.Type(kEnter).Type('n').Line(name).Type('a');
+  t.host.SnapshotAt(Seconds(keys.second() + 0.5));
+  keys.Type('b').Line("").Type('c').Type('d').Line("").Type('e').Type('f').Type(kEnter).Type('n').Type('n');
+  GameSettings settings;
+  RunProgram(t.machine, [&](Machine& m) { ConfigureGame(m, settings); });
+  EXPECT_EQ(settings.names[0], name);
+  const Display* screen = t.host.Snapshot();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(RowTextTrimmed(*screen, 4), "Raudonu vingurku zais(vardas): " + std::string(49, 'x'));
+  EXPECT_EQ(RowTextTrimmed(*screen, 5), std::string(11, 'x'));
+  EXPECT_EQ(RowTextTrimmed(*screen, 7), "RINKITES KLAVISUS:");
+  EXPECT_EQ(RowTextTrimmed(*screen, 9), "virsun/apacion:");
+  EXPECT_EQ(RowTextTrimmed(*screen, 10), "i sonus:");
 }
 
 TEST(ConfigureGame, EachBlockKeepsOneColourOfItsOwn) {
