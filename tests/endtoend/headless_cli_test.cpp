@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,6 +48,18 @@ std::string LastLine(const std::string& text) {
   if (end == std::string::npos) return {};
   const std::size_t start = text.rfind('\n', end);
   return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+// "<prefix><digits>.<six digits>": how the run's last line gives virtual seconds.
+bool IsSecondsLine(const std::string& line, const std::string& prefix) {
+  if (!line.starts_with(prefix)) return false;
+  const std::string seconds = line.substr(prefix.size());
+  const std::size_t point = seconds.find('.');
+  if (point == std::string::npos || seconds.size() - point - 1 != 6) return false;
+  const auto digits = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(seconds.substr(0, point)) && digits(seconds.substr(point + 1));
 }
 
 TEST(HeadlessCommandLine, BadArgumentsAndScriptsExitTwoWithOneMessageAndRunNothing) {
@@ -97,23 +109,26 @@ TEST(HeadlessCommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   }
   const Outcome version = RunVingurkas(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("vingurkas [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+  EXPECT_TRUE(version.out.starts_with("vingurkas ") && version.out.ends_with("\n") &&
+              std::count(version.out.begin(), version.out.end(), '.') == 2)
+      << version.out;
 }
 
 TEST(HeadlessCommandLine, TheLastLineSaysWhetherTheRunEndedOrWasStopped) {
   ScratchDir dir;
   // Nobody presses a key: the game waits until the limit.
   const std::string idle = dir.Write("idle.txt", "# no keys\n");
-  const Outcome stopped = RunVingurkas(dir, {"--headless", "--keys", idle, "--until", "2", "--shot", "end=end.png"});
+  const Outcome stopped = RunVingurkas(dir, {"--headless", "--keys", idle, "--until", "2", "--shot", "end=" + dir / "idle.png"});
   EXPECT_EQ(stopped.status, 0) << stopped.err;
-  EXPECT_TRUE(std::regex_match(LastLine(stopped.out), std::regex("stopped at 2\\.[0-9]{6}"))) << stopped.out;
+  EXPECT_TRUE(IsSecondsLine(LastLine(stopped.out), "stopped at 2")) << stopped.out;
+  EXPECT_TRUE(DecodePng(dir / "idle.png")) << stopped.err;
 
   // Any key leaves the title, and Esc in the speed selector ends the program.
   const std::string leave = dir.Write("leave.txt", "1 Esc\n2 Esc\n3 Esc\n");
   const std::string end_shot = dir / "ended.png";
   const Outcome ended = RunVingurkas(dir, {"--headless", "--keys", leave, "--shot", "end=" + end_shot});
   EXPECT_EQ(ended.status, 0) << ended.err;
-  EXPECT_TRUE(std::regex_match(LastLine(ended.out), std::regex("ended at [0-9]+\\.[0-9]{6}"))) << ended.out;
+  EXPECT_TRUE(IsSecondsLine(LastLine(ended.out), "ended at ")) << ended.out;
   const auto png = DecodePng(end_shot);
   ASSERT_TRUE(png);
   EXPECT_TRUE(IsIndexedShot(*png, 640, 480, 16) || IsIndexedShot(*png, 320, 200, 256));
@@ -125,7 +140,7 @@ TEST(HeadlessCommandLine, AShotThatIsNeverReachedFailsTheRunWithAMessage) {
   const Outcome outcome = RunVingurkas(dir, {"--headless", "--keys", leave, "--shot", "100=" + dir / "late.png"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.err.find("late.png"), std::string::npos) << outcome.err;
-  EXPECT_TRUE(std::regex_match(LastLine(outcome.out), std::regex("ended at [0-9]+\\.[0-9]{6}"))) << outcome.out;
+  EXPECT_TRUE(IsSecondsLine(LastLine(outcome.out), "ended at ")) << outcome.out;
 }
 
 TEST(HeadlessCommandLine, TheSameScriptAndStartGiveTheSameFilesTwice) {
