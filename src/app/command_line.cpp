@@ -202,6 +202,8 @@ std::string HelpText() {
   return text;
 }
 
+std::string UsageText() { return std::string(kUsage); }
+
 std::string VersionText() { return std::string("vingurkas ") + VINGURKAS_VERSION + "\n"; }
 
 }  // namespace vingurkas

@@ -29,6 +29,8 @@ class CommandLineError : public std::runtime_error {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string HelpText();
+// The usage lines that --help starts with, shown again after a bad command line.
+std::string UsageText();
 std::string VersionText();
 
 }  // namespace vingurkas

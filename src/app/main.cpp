@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   try {
     command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const CommandLineError& error) {
-    std::cerr << "vingurkas: " << error.what() << " (see vingurkas --help)\n";
+    std::cerr << "vingurkas: " << error.what() << " (see vingurkas --help)\n" << UsageText();
     return kExitBadArguments;
   }
   switch (command_line.action) {

@@ -70,6 +70,7 @@ TEST(HeadlessCommandLine, BadArgumentsAndScriptsExitTwoWithOneMessageAndRunNothi
   struct Case {
     std::vector<std::string> arguments;
     std::string message;
+    bool shows_usage = true;  // a wrong command line; a bad key script does not
   };
   const Case cases[] = {
       {{"--headless"}, "--headless needs --keys FILE"},
@@ -84,16 +85,21 @@ TEST(HeadlessCommandLine, BadArgumentsAndScriptsExitTwoWithOneMessageAndRunNothi
       {{"--headless", "--keys", keys, "--shot", "2="}, "--shot: '2=' is not TIME=FILE.png"},
       {{"--headless", "--keys", keys, "--shot", "soon=a.png"}, "--shot: 'soon' is not a number of seconds"},
       {{"--headless", "--keys", keys, "--until", "2", "--shot", "3=a.png"}, "'3=a.png' comes after the end of the run"},
-      {{"--headless", "--keys", dir / "missing.txt"}, "cannot read key script " + dir / "missing.txt"},
-      {{"--headless", "--keys", bad}, bad + ":3: unknown key 'Entr'"},
+      {{"--headless", "--keys", dir / "missing.txt"}, "cannot read key script " + dir / "missing.txt", false},
+      {{"--headless", "--keys", bad}, bad + ":3: unknown key 'Entr'", false},
   };
+  const std::string help = RunVingurkas(dir, {"--help"}).out;
+  const std::string usage = help.substr(0, help.find("\n\n") + 1);
+  ASSERT_TRUE(usage.starts_with("Usage: vingurkas ")) << help;
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"--tones", tones};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const Outcome outcome = RunVingurkas(dir, arguments);
     EXPECT_EQ(outcome.status, 2) << c.message;
-    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    // One line names the problem; the usage follows it when the command line was wrong.
+    const std::size_t line_end = outcome.err.find('\n');
+    EXPECT_NE(outcome.err.substr(0, line_end).find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(line_end + 1), c.shows_usage ? usage : "") << outcome.err;
     EXPECT_EQ(outcome.out, "") << c.message;
     EXPECT_FALSE(std::filesystem::exists(tones)) << c.message;
   }

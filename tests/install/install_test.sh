@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix and checks what a player's system would get:
+# exactly the expected files, a manual page that documents every option of --help, a
+# menu entry that names an installed program and icon, icons of their directory's size,
+# and an installed game that runs a short key script without the build tree.
+# Usage: install_test.sh BUILD_DIR
+set -u
+build=${1:?usage: install_test.sh BUILD_DIR}
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# "WIDTHxHEIGHT" of a PNG, from its IHDR chunk; nothing when the file is not a PNG.
+png_size() {
+  [ "$(od -An -tx1 -N8 "$1" 2>/dev/null | tr -d ' \n')" = 89504e470d0a1a0a ] || return 0
+  od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'
+}
+
+if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+  cat "$prefix.log"
+  rm -f "$prefix.log"
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+rm -f "$prefix.log"
+
+icon_sizes="16 24 32 48 64 128 256"
+expected="games/vingurkas
+share/applications/vingurkas.desktop
+share/doc/vingurkas/changelog.gz
+share/doc/vingurkas/copyright
+share/man/man6/vingurkas.6.gz"
+for size in $icon_sizes; do expected+=$'\n'"share/icons/hicolor/${size}x${size}/apps/vingurkas.png"; done
+installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+expected=$(LC_ALL=C sort <<<"$expected")
+[ "$installed" = "$expected" ] ||
+  fail "installed files differ from the expected ones:"$'\n'"$(diff <(echo "$expected") <(echo "$installed"))"
+
+game=$prefix/games/vingurkas
+[ -x "$game" ] || { fail "$game is not executable"; echo "$failures failure(s)"; exit 1; }
+
+# --version and --help in the usual form; a wrong option gives the usage and status 2.
+version=$("$game" --version)
+[[ $version =~ ^vingurkas\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
+help=$("$game" --help) || fail "--help did not exit 0"
+[[ $help == "Usage: vingurkas "* ]] || fail "--help does not start with the usage"
+"$game" --no-such-option >/dev/null 2>"$prefix/usage.txt"
+status=$?
+[ "$status" -eq 2 ] || fail "an unknown option exited $status, not 2"
+usage=$(cat "$prefix/usage.txt")
+grep -q "unknown option '--no-such-option'" <<<"$usage" || fail "an unknown option is not named: $usage"
+grep -q "^Usage: vingurkas " <<<"$usage" || fail "an unknown option does not show the usage: $usage"
+
+# The manual page: compressed, section 6, this version, every section the player looks
+# for, and every option of --help set as an option.
+page_file=$prefix/share/man/man6/vingurkas.6.gz
+if page=$(gzip -dc "$page_file"); then
+  th=$(grep -m1 '^\.TH ' <<<"$page")
+  [[ $th == ".TH VINGURKAS 6 "*"\"$version\" \"Games\"" ]] || fail "the page's title line is '$th'"
+  for section in NAME SYNOPSIS DESCRIPTION KEYS OPTIONS "EXIT STATUS"; do
+    grep -qx "\.SH $section" <<<"$page" || fail "the manual page has no $section section"
+  done
+  options=$(grep -o '^  --[a-z-]*' <<<"$help" | sed 's/^  //')
+  [ -n "$options" ] || fail "found no options in --help"
+  for option in $options; do
+    roff=${option//-/\\-}
+    grep -qF -- "\\fB$roff\\fR" <<<"$page" || fail "the manual page lacks $option"
+  done
+  [ "$(grep -c '^\.TP$' <<<"$page")" -ge "$(wc -w <<<"$options")" ] ||
+    fail "the page has fewer option entries than --help"
+  grep -q '@[A-Z_]*@' <<<"$page" && fail "the manual page has an unfilled placeholder"
+else
+  fail "$page_file is not gzip"
+fi
+
+# The menu entry starts the window game by a name the install provides, with its icon.
+desktop=$prefix/share/applications/vingurkas.desktop
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(head -n1 "$desktop")" = "[Desktop Entry]" ] || fail "the desktop file starts with '$(head -n1 "$desktop")'"
+[ "$(entry Type)" = Application ] || fail "Type is '$(entry Type)'"
+[ -n "$(entry Name)" ] || fail "the entry has no Name"
+exec_line=$(entry Exec)
+[ -x "$prefix/games/${exec_line%% *}" ] || fail "Exec '$exec_line' is not an installed program"
+[ "$exec_line" = vingurkas ] || fail "Exec '$exec_line' passes options: the menu starts the window game"
+[[ ";$(entry Categories)" == *";Game;"* ]] || fail "Categories '$(entry Categories)' lacks Game"
+[ "$(entry Terminal)" = false ] || fail "Terminal is not false"
+icon_name=$(entry Icon)
+
+# Each icon is a PNG of its directory's size (width and height from the IHDR chunk).
+for size in $icon_sizes; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$icon_name.png
+  [ -f "$icon" ] || { fail "no icon $icon"; continue; }
+  found=$(png_size "$icon")
+  [ "$found" = "${size}x${size}" ] || fail "$icon is not a ${size}x${size} PNG but '$found'"
+done
+
+# The installed game plays headless from anywhere: a key leaves the 320 x 200 title for
+# the 640 x 480 speed selector, and Esc there ends the program.
+run=$prefix/run
+mkdir -p "$run"
+printf 'start 10:00:00.00\n1 Esc\n2 Esc\n' >"$run/leave.keys"
+(cd "$run" && "$game" --headless --keys leave.keys --shot 1.5=speed.png --shot end=end.png >out.txt 2>err.txt)
+status=$?
+[ "$status" -eq 0 ] || fail "the headless run exited $status: $(cat "$run/err.txt")"
+[[ $(tail -n1 "$run/out.txt") == "ended at "* ]] || fail "the headless run did not end itself: $(cat "$run/out.txt")"
+found=$(png_size "$run/speed.png")
+[ "$found" = 640x480 ] || fail "the shot at 1.5 s is '$found', not the 640 x 480 speed selector"
+[ -n "$(png_size "$run/end.png")" ] || fail "no picture at the end of the run"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "installed and checked $(wc -l <<<"$installed") files under a scratch prefix"
