@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "host/window_quiet.h"
 #include "host/window_sound.h"
 
 namespace vingurkas {
@@ -42,6 +43,7 @@ WindowAudio::WindowAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowAudio::~WindowAudio() = default;
 
 std::unique_ptr<WindowAudio> WindowAudio::Open(std::string& error) {
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;

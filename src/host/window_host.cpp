@@ -24,7 +24,7 @@ namespace {
 // millisecond; while nothing happens the gaps grow to this, which keeps a waiting screen
 // nearly free. A key that arrives during a wait is handed over at once either way.
 constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
-constexpr VirtualTime kIdleSyncInterval = 8 * kDefaultSyncInterval;
+constexpr VirtualTime kIdleSyncInterval = 32 * kDefaultSyncInterval;
 
 // The time of day a start hundredth leaves in the machine, back as the clock shows it.
 TimeOfDay TimeOfDayAt(VirtualTime units_since_midnight) {
@@ -100,6 +100,7 @@ class WindowHost final : public Host {
 
   RunReport Finish(const ProgramResult& result) override {
     RunReport report;
+    report.stopped = result.kind == EndKind::Stopped;
     shots_.TakeAtEnd(machine_->display, result.at);
     report.problems = shots_.Problems();
     if (!record_path_.empty()) {
@@ -199,15 +200,18 @@ class WindowHost final : public Host {
     }
   }
 
-  // At most once a refresh, and only when there is something new to see.
+  // At most once a refresh, and only when there is something new to see. Where
+  // showing is slow (a software renderer on a busy computer), a quarter of a refresh
+  // still goes to the game between two pictures, so the game keeps its pace.
   void ShowIfDue(Display& display) {
     if (!display.changed && !redraw_) return;
     const std::int64_t now = SteadyNanoseconds();
-    if (now - last_shown_ns_ < frame_ns_) return;
+    if (now < next_show_ns_) return;
     picture_->Show(display);
     display.changed = false;
     redraw_ = false;
-    last_shown_ns_ = now;
+    const std::int64_t done = SteadyNanoseconds();
+    next_show_ns_ = std::max(now + frame_ns_, done + frame_ns_ / 4);
   }
 
   std::string record_path_;
@@ -221,7 +225,7 @@ class WindowHost final : public Host {
   TimeOfDay start_;
   VirtualTime interval_ = kBusySyncInterval;
   std::int64_t frame_ns_;
-  std::int64_t last_shown_ns_ = 0;
+  std::int64_t next_show_ns_ = 0;
   bool redraw_ = true;
   bool keys_arrived_ = false;
 };

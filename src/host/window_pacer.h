@@ -18,8 +18,9 @@ inline std::int64_t SteadyNanoseconds() {
 class Pacer {
  public:
   // When wall time has run this far ahead of the game, the computer has fallen behind:
-  // the difference is forgiven instead of being made up by running fast later.
-  static constexpr std::int64_t kMaxLagNanoseconds = 20'000'000;
+  // the difference is forgiven instead of being made up by running fast later. Less
+  // than that (a slow frame, a busy moment) is made up at once.
+  static constexpr std::int64_t kMaxLagNanoseconds = 50'000'000;
 
   Pacer(std::int64_t wall_ns, VirtualTime virtual_now) { Rebase(wall_ns, virtual_now); }
 

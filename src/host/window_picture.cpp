@@ -4,46 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/window_quiet.h"
 
 namespace vingurkas {
-
-PictureLayout LayOutPicture(int picture_width, int picture_height, int output_width, int output_height) {
-  PictureLayout layout;
-  // The largest 4:3 rectangle that fits, centred.
-  PictureRect& shown = layout.shown;
-  if (output_width * 3 > output_height * 4) {
-    shown.height = output_height;
-    shown.width = (output_height * 4 + 1) / 3;
-  } else {
-    shown.width = output_width;
-    shown.height = (output_width * 3 + 2) / 4;
-  }
-  shown.width = std::max(1, std::min(shown.width, output_width));
-  shown.height = std::max(1, std::min(shown.height, output_height));
-  shown.x = (output_width - shown.width) / 2;
-  shown.y = (output_height - shown.height) / 2;
-  // Repeat each pixel at least as often as the final scale needs, so the smooth stage
-  // only ever shrinks a little and stays crisp.
-  const auto multiple = [](int shown_size, int size) { return std::max(1, (shown_size + size - 1) / size); };
-  layout.repeated_width = picture_width * multiple(shown.width, picture_width);
-  layout.repeated_height = picture_height * multiple(shown.height, picture_height);
-  return layout;
-}
-
-int DefaultWindowScale(int desktop_width, int desktop_height) {
-  const int fits = std::min(desktop_width / 640, desktop_height / 480);
-  return std::clamp(fits, 1, 2);
-}
-
-std::uint32_t ToArgb(const PaletteEntry& entry) {
-  const auto eight = [](std::uint8_t v) { return static_cast<std::uint32_t>((v * 255 + 31) / 63); };
-  return 0xFF000000u | eight(entry.red) << 16 | eight(entry.green) << 8 | eight(entry.blue);
-}
 
 struct WindowPicture::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* picture = nullptr;   // the display's size, one texel a pixel
+  SDL_Texture* picture = nullptr;   // the layout's texture
   SDL_Texture* repeated = nullptr;  // the whole-multiple stage
   int picture_width = 0;
   int picture_height = 0;
@@ -60,32 +31,30 @@ struct WindowPicture::Impl {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  void Upload(const Display& display) {
-    if (picture == nullptr || picture_width != display.width || picture_height != display.height) {
+  void Upload(const Display& display, const PictureLayout& layout) {
+    if (picture == nullptr || picture_width != layout.texture_width || picture_height != layout.texture_height) {
       if (picture != nullptr) SDL_DestroyTexture(picture);
-      picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, display.width,
-                                  display.height);
-      SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
-      picture_width = display.width;
-      picture_height = display.height;
+      picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  layout.texture_width, layout.texture_height);
+      picture_width = layout.texture_width;
+      picture_height = layout.texture_height;
     }
-    std::array<std::uint32_t, 256> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = ToArgb(display.palette[i]);
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture, nullptr, &texels, &pitch) != 0) return;
-    for (int y = 0; y < display.height; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + std::size_t(y) * pitch);
-      const std::uint8_t* source = &display.pixels[std::size_t(y) * display.width];
-      for (int x = 0; x < display.width; ++x) row[x] = colours[source[x]];
-    }
+    DrawTexture(display, layout, static_cast<std::uint32_t*>(texels), pitch / 4);
     SDL_UnlockTexture(picture);
   }
 
   void Draw(const PictureLayout& layout) {
     const SDL_Rect shown{layout.shown.x, layout.shown.y, layout.shown.width, layout.shown.height};
-    if (layout.OnePass() || !targets) {
-      SDL_SetTextureScaleMode(picture, layout.OnePass() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    if (!layout.smooth_on_renderer) {
+      SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+      SDL_RenderCopy(renderer, picture, nullptr, &shown);
+      return;
+    }
+    if (!targets) {
+      SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
       SDL_RenderCopy(renderer, picture, nullptr, &shown);
       return;
     }
@@ -108,9 +77,40 @@ struct WindowPicture::Impl {
 WindowPicture::WindowPicture(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowPicture::~WindowPicture() = default;
 
+namespace {
+
+// Why no display could be opened, in the player's terms.
+std::string NoDisplayReason() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    return "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  }
+  if (x11 != nullptr && *x11 != '\0') return std::string("cannot connect to the display ") + x11;
+  return std::string("cannot connect to the Wayland display ") + wayland;
+}
+
+// SDL falls back to drivers that show nothing when there is no display; those only
+// when asked for by name.
+bool ShowsNothing(const char* driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool invisible = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+  return invisible && (asked == nullptr || std::strcmp(asked, driver) != 0);
+}
+
+}  // namespace
+
 std::unique_ptr<WindowPicture> WindowPicture::Open(const WindowOptions& options, std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+  {
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = NoDisplayReason() + " (" + SDL_GetError() + ")";
+      return nullptr;
+    }
+  }
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = NoDisplayReason();
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
@@ -147,8 +147,9 @@ void WindowPicture::Show(const Display& display) {
     int output_width = 0;
     int output_height = 0;
     SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
-    impl_->Upload(display);
-    impl_->Draw(LayOutPicture(display.width, display.height, output_width, output_height));
+    const PictureLayout layout = LayOutPicture(display.width, display.height, output_width, output_height);
+    impl_->Upload(display, layout);
+    impl_->Draw(layout);
   }
   SDL_RenderPresent(renderer);
 }

@@ -1,12 +1,19 @@
 #pragma once
 // The window and what it shows: the display's picture through its palette, as a 4:3
 // picture letterboxed in black. 640 x 480 has square pixels; 320 x 200 is stretched, each
-// pixel 1.2 times as tall as wide. Pixels are first repeated a whole number of times
-// (nearest neighbour, so every row and column of a pixel is as wide as the next), then
-// the result is scaled smoothly to the size shown.
+// pixel 1.2 times as tall as wide.
+//
+// Pixels stay crisp and even: along an axis whose scale is a whole number, each pixel
+// is repeated that many times; along one whose scale is not, each shown row (or column)
+// takes the one or two picture rows it covers, mixed by how much of it each covers, so
+// every picture row gets the same share of the screen and only its edges are soft.
+// Repetition is the renderer's work; mixing is done here when only one axis needs it
+// (the default window in 320 x 200), and by the renderer (repeat, then scale smoothly)
+// when both do.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "services/display.h"
 
@@ -21,14 +28,34 @@ struct PictureRect {
 };
 
 struct PictureLayout {
-  PictureRect shown;      // where the picture goes in the output
-  int repeated_width = 0;  // the picture after whole-multiple repetition
+  PictureRect shown;  // where the picture goes in the output
+  // The picture as handed to the renderer: its own size along an axis scaled by a
+  // whole number, the shown size along one mixed here.
+  int texture_width = 0;
+  int texture_height = 0;
+  // Neither axis scales by a whole number (or the picture is shrunk): the renderer
+  // repeats the pixels to this size, then scales that smoothly to the size shown.
+  bool smooth_on_renderer = false;
+  int repeated_width = 0;
   int repeated_height = 0;
-  // The repetition is already the size shown; the smooth stage is left out.
-  bool OnePass() const { return repeated_width == shown.width && repeated_height == shown.height; }
 };
 
 PictureLayout LayOutPicture(int picture_width, int picture_height, int output_width, int output_height);
+
+// One shown row (or column) of an axis mixed here: the first picture row it covers, and
+// that row's share of it in 256ths; the rest, if any, comes from the next row.
+struct MixTap {
+  int first = 0;
+  int first_share = 256;
+  friend bool operator==(const MixTap&, const MixTap&) = default;
+};
+
+// The taps of `shown` rows over `picture` rows; shown >= picture.
+std::vector<MixTap> MixTaps(int picture, int shown);
+
+// The picture through its palette as the texture of `layout`: 0xAARRGGBB texels, rows
+// `pitch` texels apart.
+void DrawTexture(const Display& display, const PictureLayout& layout, std::uint32_t* texels, int pitch);
 
 // The window's default size: the largest whole multiple of 640 x 480, at most 2, that
 // fits the desktop's usable area (never less than 1).

@@ -90,6 +90,14 @@ void ToneRenderer::Take(const ToneEvent& event) {
 void ToneRenderer::Render(float* out, std::size_t count, double target, double limit) {
   const double settled = std::min(target, limit);
   if (std::abs(position_ - settled) > kResyncSeconds * static_cast<double>(kBaseRateHz)) position_ = settled;
+  // Silence with nothing to come within the buffer: no need to go sample by sample.
+  const double buffer_end = std::min(position_ + count * units_per_sample_, std::max(limit, position_));
+  if (gain_ == 0.0f && (segments_.empty() || segments_.front().start >= buffer_end)) {
+    std::fill(out, out + count, 0.0f);
+    phase_ = 0;
+    position_ = buffer_end;
+    return;
+  }
   for (std::size_t s = 0; s < count; ++s) {
     while (!segments_.empty() && segments_.front().end <= position_) segments_.pop_front();
     float wanted = 0.0f;

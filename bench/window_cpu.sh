@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The window's CPU share, measured side by side on one virtual X display (Xvfb):
+#   (a) the game while a prompt waits for a key,
+#   (b) the game while the picture changes all the time: the title screen, whose colour
+#       cycle changes the palette faster than the display refreshes (320 x 200, stretched),
+#       and play, where the runners move on every tick (640 x 480),
+#   (c) bench/minimal_window, which only shows a new 640 x 480 frame 60 times a second
+#       in a window of the game's size.
+# Each is measured over the same stretch of wall time, from /proc (user + system time
+# of all its threads), in per cent of one core.
+#
+#     bench/window_cpu.sh BUILD_DIR [SECONDS]
+set -eu
+build=${1:?usage: window_cpu.sh BUILD_DIR [SECONDS]}
+seconds=${2:-20}
+game=$build/src/app/vingurkas
+minimal=$build/bench/minimal_window
+for program in Xvfb "$game" "$minimal"; do
+  command -v "$program" >/dev/null || { echo "window_cpu: $program not found" >&2; exit 1; }
+done
+work=$(mktemp -d)
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -n1 "$work/display")
+export SDL_AUDIODRIVER=dummy
+ticks_per_second=$(getconf CLK_TCK)
+
+# CPU ticks (user + system) that process $1 has used so far.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# Runs "$@" in the background, lets it settle for $settle s, then measures it for
+# $seconds s; prints the share of one core.
+measure() {
+  local settle=$1; shift
+  "$@" >/dev/null 2>&1 &
+  local pid=$!
+  sleep "$settle"
+  local before; before=$(cpu_ticks $pid)
+  sleep "$seconds"
+  local after; after=$(cpu_ticks $pid)
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+}
+
+# (a) The title, the speed, then the sound question, which waits for its answer.
+printf '1.0 Enter\n2.0 Enter\n' >"$work/waiting.keys"
+# (b) Through the configuration into play, where the runners move all the time.
+printf '1.0 Enter\n2.0 Enter\n2.5 n\n3.0 Enter a b\n3.5 Enter c d\n4.0 Enter e f\n4.5 Enter\n5.0 n\n5.5 n\n' \
+  >"$work/play.keys"
+
+waiting=$(measure 5 "$game" --keys "$work/waiting.keys")
+title=$(measure 2 "$game")
+playing=$(measure 8 "$game" --keys "$work/play.keys")
+minimal_share=$(measure 2 "$minimal" --seconds $((seconds + 10)))
+echo "over $seconds s on Xvfb, per cent of one core:"
+echo "  (a)  game, a prompt waiting for a key:    $waiting"
+echo "  (b1) game, title screen colour cycle:     $title"
+echo "  (b2) game, play:                          $playing"
+echo "  (c)  minimal SDL program, 60 frames/s:    $minimal_share"
+awk -v b="$title" -v p="$playing" -v c="$minimal_share" \
+  'BEGIN { printf "  (b1) / (c): %.2f   (b2) / (c): %.2f\n", b / c, p / c }'
