@@ -2,7 +2,7 @@
 # Installs what building, playing and testing need, on Debian 12 (bookworm) or later.
 set -eu
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev console-setup-linux xvfb xdotool)
+          libbenchmark-dev console-setup-linux xvfb xdotool clang-14 libclang-rt-14-dev)
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
   echo "vingurkas: this set-up script knows Debian's apt-get only." >&2
   echo "Install these (or your system's equivalents) and run again: ${packages[*]}" >&2

@@ -55,8 +55,9 @@ void DeliverKey(Machine& machine, VirtualTime at, Key key) { machine.keyboard.ar
 
 std::optional<Key> PollKey(Machine& machine) {
   TakeArrivedKeys(machine);
-  machine.Charge(cost::kKeyPoll);
   Keyboard& keyboard = machine.keyboard;
+  ++keyboard.polls;
+  machine.Charge(cost::kKeyPoll);
   if (keyboard.buffer.empty()) return std::nullopt;
   const Key key = keyboard.buffer.front();
   keyboard.buffer.pop_front();

@@ -41,6 +41,9 @@ inline constexpr std::size_t kKeyBufferCapacity = 15;
 struct Keyboard {
   std::deque<Key> buffer;
   std::deque<StampedKey> arriving;  // in stamp order
+  // Every poll since program start, whatever it found. A host that watches this sees
+  // whether the program is still listening to the players.
+  std::uint64_t polls = 0;
 };
 
 namespace keys {
