@@ -63,7 +63,8 @@ double Magnitude(const std::vector<float>& samples, std::size_t from, std::size_
   return std::hypot(re, im);
 }
 
-// The loudest sample in each stretch of `width` samples.
+// The lowest of the peaks of all stretches of `width` samples in [from, to): near zero
+// when the sound drops out anywhere.
 float QuietestPeak(const std::vector<float>& samples, std::size_t from, std::size_t to, std::size_t width) {
   float quietest = std::numeric_limits<float>::max();
   for (std::size_t at = from; at + width <= to; at += width / 2) {
