@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build bench clean fuzz
+.PHONY: play test deps build bench clean fuzz web serve-web web-test web-test-run
 
 deps:
 	@tools/install-deps.sh
@@ -23,6 +23,7 @@ test: deps
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory web-test
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF >/dev/null
@@ -41,5 +42,36 @@ fuzz: deps
 	build-fuzz/fuzz/game_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=60 -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus/game fuzz/corpus/game
 	build-fuzz/fuzz/key_script_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus/key_script fuzz/corpus/key_script
 
+# The web page (README, "Browser"): a native build converts the fonts, then Debian's
+# Emscripten builds the page's program from the same sources into build-web/site, a folder
+# of static files. Emscripten's JavaScript optimizer needs Debian's node modules.
+WEB_PORT ?= 8080
+web_env = NODE_PATH=/usr/share/nodejs
+web: deps
+	cmake -S . -B build-web-native -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
+	cmake --build build-web-native -j $(JOBS) --target vingurkas_font_tables
+	$(web_env) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_WERROR=ON \
+	  -DVINGURKAS_FONT_TABLES=$(CURDIR)/build-web-native/tools/generated/font_glyphs.cpp >/dev/null
+	$(web_env) cmake --build build-web -j $(JOBS)
+
+serve-web: web
+	node web/serve.mjs --port $(WEB_PORT) build-web/site
+
+# The page end to end in headless Chromium (playwright-core), compared with the native
+# game's headless runs. Skipped, saying so, only where the system offers no Emscripten,
+# Chromium or npm for tools/install-deps.sh to install.
+web-test: deps
+	@if command -v emcc >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 && \
+	    { command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1; }; then \
+	  $(MAKE) --no-print-directory web-test-run; \
+	else \
+	  echo "vingurkas: the browser test is SKIPPED: this system's packages offer no emscripten, chromium or npm"; \
+	fi
+
+web-test-run: web
+	cmake --build build-web-native -j $(JOBS) --target vingurkas
+	cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	cd web && node --test test/*.test.mjs
+
 clean:
-	rm -rf build build-test build-sanitize build-bench build-fuzz
+	rm -rf build build-test build-sanitize build-bench build-fuzz build-web build-web-native

@@ -1,0 +1,24 @@
+// The web page's program: the game on the browser host. The page starts it once the
+// player has clicked (browsers allow sound only after a gesture); whatever the address
+// asks for comes from the page.
+#include <memory>
+#include <optional>
+
+#include "gameflow/run_game.h"
+#include "host/browser_host.h"
+#include "playfield/game.h"
+#include "services/machine.h"
+#include "services/program.h"
+
+int main() {
+  using namespace vingurkas;
+  const std::optional<BrowserOptions> options = ReadBrowserOptions();
+  if (!options) return 2;
+  const std::unique_ptr<Host> host = MakeBrowserHost(*options);
+  const auto machine = std::make_unique<Machine>(options->start, host.get());
+  const auto game = std::make_unique<Game>();
+  host->Begin(*machine);
+  const ProgramResult result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
+  host->Finish(result);
+  return result.exit_status;
+}

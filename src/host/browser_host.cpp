@@ -1,0 +1,331 @@
+#include "host/browser_host.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/browser_keys.h"
+#include "host/browser_page.h"
+#include "host/browser_sound.h"
+#include "host/png_shot.h"
+#include "host/tone_log.h"
+#include "host/window_key_feed.h"
+#include "host/window_pacer.h"
+#include "services/machine.h"
+
+namespace vingurkas {
+
+namespace {
+
+// As in the window: every virtual millisecond while something happens, growing gaps
+// while nothing does, and a key that arrives during a wait is handed over at once. The
+// gaps grow further than the window's, because a yield to the page costs far more than
+// a sleep (a timer task, and the game's stack unwound and rewound): a waiting screen
+// costs a quarter as much. The first picture after a quiet spell may come that much
+// late; sound never does, and while a tone sounds the host looks in as when busy.
+constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
+constexpr VirtualTime kIdleSyncInterval = 32 * kDefaultSyncInterval;
+// A game that falls behind still yields this often, so the page can draw and take keys.
+constexpr double kLongestRunMilliseconds = 15;
+// Pictures are shown at most at the usual display rate.
+constexpr double kFrameMilliseconds = 1000.0 / 60;
+
+std::int64_t WallNanoseconds() { return static_cast<std::int64_t>(page::NowMilliseconds() * 1e6); }
+
+const char* EndName(EndKind kind) {
+  switch (kind) {
+    case EndKind::Ended: return "ended";
+    case EndKind::UserBreak: return "user break";
+    case EndKind::ArgumentError: return "argument error";
+    case EndKind::Stopped: return "stopped";
+  }
+  return "ended";
+}
+
+struct PendingShot {
+  VirtualTime at = 0;
+  int id = 0;
+};
+
+class BrowserHost final : public Host {
+ public:
+  explicit BrowserHost(const BrowserOptions& options) : start_(options.start), keys_(options.script.keys) {
+    page::Attach(this);
+  }
+
+  void Begin(Machine& machine) override {
+    machine_ = &machine;
+    const page::AudioClock clock = page::ReadAudioClock();
+    if (clock.sample_rate > 0) sound_.emplace(static_cast<int>(clock.sample_rate));
+    pacer_.Rebase(WallNanoseconds(), machine.Now());
+    last_yield_ms_ = page::NowMilliseconds();
+    PlanNextSync(machine);
+  }
+
+  void Sync(Machine& machine, SyncReason reason) override {
+    if (reason == SyncReason::ProgramEnd) {
+      PassOnTones(machine);
+      Show(machine.display);
+      return;
+    }
+    const VirtualTime now = machine.Now();
+    TakeDueShots(machine.display, now);
+    keys_.DeliverThrough(machine, now);
+    bool keys_arrived = DeliverPressed(machine);
+    PassOnTones(machine);
+    keys_arrived = WaitForWallTime(machine) || keys_arrived;
+    const bool busy = machine.display.changed || keys_arrived || machine.Now() < machine.tones.sounding_until;
+    ShowIfDue(machine.display);
+    interval_ = busy ? kBusySyncInterval : std::min(interval_ * 2, kIdleSyncInterval);
+    PlanNextSync(machine);
+  }
+
+  RunReport Finish(const ProgramResult& result) override {
+    TakeDueShots(machine_->display, result.at);
+    for (const PendingShot& shot : shots_) {
+      page::ReportShotMissed(shot.id, "the run was over at " + FormatReportSeconds(result.at) + " s");
+    }
+    shots_.clear();
+    ended_ = true;
+    page::ReportEnd(EndName(result.kind), FormatReportSeconds(result.at));
+    return {};
+  }
+
+  int KeyDown(const PageKeyDown& event) {
+    if (ended_) return 0;
+    PageKeyResult result = translator_.KeyDown(event);
+    pressed_.insert(pressed_.end(), result.keys.begin(), result.keys.end());
+    return (result.Taken() ? kPageKeyTaken : 0) | (result.full_screen ? kPageKeyFullScreen : 0);
+  }
+
+  void RequestShot(int id, const char* seconds) {
+    const std::optional<VirtualTime> at = ParseSeconds(seconds);
+    if (!at) {
+      page::ReportShotMissed(id, std::string("'") + seconds + "' is not a time in seconds");
+      return;
+    }
+    if (ended_) {
+      page::ReportShotMissed(id, "the run is over");
+      return;
+    }
+    // The picture of a moment that has passed is gone.
+    if (machine_ != nullptr && *at <= machine_->Now()) {
+      page::ReportShotMissed(id, "the run is already at " + FormatReportSeconds(machine_->Now()) + " s");
+      return;
+    }
+    const auto later = std::upper_bound(shots_.begin(), shots_.end(), *at,
+                                        [](VirtualTime t, const PendingShot& shot) { return t < shot.at; });
+    shots_.insert(later, {*at, id});
+    // The page only runs while the game waits in a sync point, and that one plans the
+    // next sync point after the wait, with this shot in view.
+  }
+
+  const std::string& Recording() {
+    text_ = FormatKeyScript({start_, keys_.Delivered()});
+    return text_;
+  }
+
+  const std::string& ToneLog() {
+    text_ = FormatToneLog(tones_.Tones());
+    return text_;
+  }
+
+  const std::string& Status() {
+    const VirtualTime now = machine_ != nullptr ? machine_->Now() : 0;
+    const Display* display = machine_ != nullptr ? &machine_->display : nullptr;
+    text_ = "{\"seconds\":" + FormatReportSeconds(now) +
+            ",\"mode\":" + std::to_string(display ? static_cast<int>(display->mode) : 0) +
+            ",\"width\":" + std::to_string(display ? display->width : 0) +
+            ",\"height\":" + std::to_string(display ? display->height : 0) +
+            ",\"pictures\":" + std::to_string(pictures_shown_) +
+            ",\"keys\":" + std::to_string(keys_.Delivered().size()) +
+            ",\"sound\":" + (sound_ ? "true" : "false") +
+            ",\"framesRendered\":" + std::to_string(sound_ ? sound_->FramesRendered() : 0) +
+            ",\"framesSounding\":" + std::to_string(sound_ ? sound_->FramesSounding() : 0) +
+            ",\"ended\":" + (ended_ ? "true" : "false") + "}";
+    return text_;
+  }
+
+ private:
+  void PlanNextSync(Machine& machine) {
+    VirtualTime next = machine.Now() + interval_;
+    if (!shots_.empty()) next = std::min(next, shots_.front().at);
+    machine.SetSyncMark(next);
+    // Every script key the machine may poll for before that sync is on its way now.
+    keys_.DeliverBefore(machine, next);
+  }
+
+  // Live keys pressed since the last look; true when there were any.
+  bool DeliverPressed(Machine& machine) {
+    if (pressed_.empty()) return false;
+    for (const Key& key : pressed_) keys_.DeliverLive(machine, key);
+    pressed_.clear();
+    return true;
+  }
+
+  void PassOnTones(Machine& machine) {
+    std::vector<ToneEvent>& events = machine.tones.events;
+    tones_.Take(events);
+    if (sound_) {
+      // The page lets its sound device sleep through silence; it must be up before the tone.
+      const auto starts = [](const ToneEvent& event) { return event.kind == ToneEvent::Kind::Start; };
+      if (std::any_of(events.begin(), events.end(), starts)) page::WakeSound();
+      sound_->Take(events);
+      const page::AudioClock clock = page::ReadAudioClock();
+      if (clock.sample_rate > 0) sound_->Render(machine.Now(), pacer_, clock);
+    }
+    events.clear();
+  }
+
+  void Yield(double milliseconds) {
+    page::Wait(milliseconds);
+    last_yield_ms_ = page::NowMilliseconds();
+  }
+
+  // Yields until wall time has caught up with the game; true when a key cut it short.
+  bool WaitForWallTime(Machine& machine) {
+    for (;;) {
+      const std::int64_t wait_ns = pacer_.WaitNanoseconds(WallNanoseconds(), machine.Now());
+      if (wait_ns <= 0) break;
+      Yield(static_cast<double>(wait_ns) / 1e6);
+      if (DeliverPressed(machine)) {
+        // From a key's arrival on, that is where wall time and the game meet.
+        pacer_.Rebase(WallNanoseconds(), machine.Now());
+        return true;
+      }
+    }
+    if (page::NowMilliseconds() - last_yield_ms_ >= kLongestRunMilliseconds) Yield(0);
+    return DeliverPressed(machine);
+  }
+
+  void TakeDueShots(const Display& display, VirtualTime now) {
+    while (!shots_.empty() && shots_.front().at <= now) {
+      const PendingShot shot = shots_.front();
+      shots_.erase(shots_.begin());
+      if (display.width <= 0 || display.height <= 0) {
+        page::ReportShotMissed(shot.id, "no graphics mode had been set");
+        continue;
+      }
+      std::array<std::uint8_t, 256 * 3> palette{};
+      for (std::size_t i = 0; i < display.palette.size(); ++i) {
+        palette[3 * i] = EightBitComponent(display.palette[i].red);
+        palette[3 * i + 1] = EightBitComponent(display.palette[i].green);
+        palette[3 * i + 2] = EightBitComponent(display.palette[i].blue);
+      }
+      page::ReportShot(shot.id, display.width, display.height, display.pixels.data(), palette.data());
+    }
+  }
+
+  // At most once a frame, and only when there is something new to see.
+  void ShowIfDue(Display& display) {
+    if (!display.changed) return;
+    const double now = page::NowMilliseconds();
+    if (now - last_shown_ms_ < kFrameMilliseconds) return;
+    Show(display);
+    last_shown_ms_ = now;
+  }
+
+  void Show(Display& display) {
+    display.changed = false;
+    if (display.mode == ScreenMode::Text || display.width <= 0 || display.height <= 0) {
+      page::ShowPicture(nullptr, 0, 0);
+      return;
+    }
+    std::array<std::array<std::uint8_t, 4>, 256> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const PaletteEntry& entry = display.palette[i];
+      colours[i] = {EightBitComponent(entry.red), EightBitComponent(entry.green), EightBitComponent(entry.blue), 255};
+    }
+    const auto count = static_cast<std::size_t>(display.width) * static_cast<std::size_t>(display.height);
+    rgba_.resize(count * 4);
+    for (std::size_t p = 0; p < count; ++p) {
+      const std::array<std::uint8_t, 4>& colour = colours[display.pixels[p]];
+      std::copy(colour.begin(), colour.end(), rgba_.begin() + static_cast<std::ptrdiff_t>(4 * p));
+    }
+    page::ShowPicture(rgba_.data(), display.width, display.height);
+    ++pictures_shown_;
+  }
+
+  TimeOfDay start_;
+  KeyFeed keys_;
+  PageKeyTranslator translator_;
+  std::vector<Key> pressed_;  // live keys not yet handed over
+  std::vector<PendingShot> shots_;  // in time order
+  ToneTimeline tones_;
+  std::optional<BrowserSound> sound_;
+  Pacer pacer_{0, 0};
+  Machine* machine_ = nullptr;
+  VirtualTime interval_ = kBusySyncInterval;
+  double last_yield_ms_ = 0;
+  double last_shown_ms_ = -kFrameMilliseconds;
+  std::int64_t pictures_shown_ = 0;
+  bool ended_ = false;
+  std::vector<std::uint8_t> rgba_;
+  std::string text_;  // the last text handed to the page; it copies it at once
+};
+
+BrowserHost& HostAt(void* handle) { return *static_cast<BrowserHost*>(handle); }
+
+}  // namespace
+
+std::optional<BrowserOptions> ReadBrowserOptions() {
+  BrowserOptions options;
+  if (std::optional<std::string> keys = page::Setting("keys")) {
+    try {
+      options.script = ParseKeyScript(*keys, "keys");
+    } catch (const KeyScriptError& error) {
+      page::ReportProblem(error.what());
+      return std::nullopt;
+    }
+  }
+  HostOptions host;
+  if (std::optional<std::string> start = page::Setting("start")) {
+    host.start = ParseTimeOfDay(*start);
+    if (!host.start) {
+      page::ReportProblem("start: '" + *start + "' is not a time of day (HH:MM:SS.cc)");
+      return std::nullopt;
+    }
+  }
+  if (!host.start && !options.script.start) host.start = ParseTimeOfDay(page::LocalTimeOfDay());
+  options.start = StartTimeOf(host, options.script);
+  return options;
+}
+
+std::unique_ptr<Host> MakeBrowserHost(const BrowserOptions& options) { return std::make_unique<BrowserHost>(options); }
+
+}  // namespace vingurkas
+
+using vingurkas::HostAt;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int vingurkas_key_down(void* host, const char* code, const char* key, const char* text,
+                                            int modifiers) {
+  vingurkas::PageKeyDown event;
+  event.code = code;
+  event.key = key;
+  event.text = text;
+  event.shift = (modifiers & kPageShift) != 0;
+  event.ctrl = (modifiers & kPageCtrl) != 0;
+  event.alt = (modifiers & kPageAlt) != 0;
+  event.alt_graph = (modifiers & kPageAltGraph) != 0;
+  event.meta = (modifiers & kPageMeta) != 0;
+  event.num_lock = (modifiers & kPageNumLock) != 0;
+  return HostAt(host).KeyDown(event);
+}
+
+EMSCRIPTEN_KEEPALIVE void vingurkas_request_shot(void* host, int id, const char* seconds) {
+  HostAt(host).RequestShot(id, seconds);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vingurkas_recording(void* host) { return HostAt(host).Recording().c_str(); }
+
+EMSCRIPTEN_KEEPALIVE const char* vingurkas_tone_log(void* host) { return HostAt(host).ToneLog().c_str(); }
+
+EMSCRIPTEN_KEEPALIVE const char* vingurkas_status(void* host) { return HostAt(host).Status().c_str(); }
+
+}  // extern "C"

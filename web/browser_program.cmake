@@ -1,0 +1,27 @@
+# The web page: the game compiled for the browser, beside the page's own files, in one
+# folder of static files (site/ in the build tree).
+#
+# ASYNCIFY lets the game keep its blocking shape: at a sync point the host's wait unwinds
+# the game's stack to the page and rewinds it when the page calls back. The stack it
+# saves is deep (the game's procedures, the services, RunProgram), hence the larger
+# buffer for it.
+set(site ${CMAKE_BINARY_DIR}/site)
+add_executable(vingurkas_web ${PROJECT_SOURCE_DIR}/src/app/browser_main.cpp)
+target_link_libraries(vingurkas_web PRIVATE vingurkas_gameflow vingurkas_host)
+set_target_properties(vingurkas_web PROPERTIES OUTPUT_NAME vingurkas SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
+target_link_options(vingurkas_web PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sMODULARIZE -sEXPORT_NAME=createVingurkas -sENVIRONMENT=web -sINVOKE_RUN=0
+  -sALLOW_MEMORY_GROWTH
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=ccall,callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8)
+
+file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/site/*)
+set(copied "")
+foreach(file ${page_files})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${site}/${name} COMMAND ${CMAKE_COMMAND} -E copy ${file} ${site}/${name}
+                     DEPENDS ${file} VERBATIM)
+  list(APPEND copied ${site}/${name})
+endforeach()
+add_custom_target(vingurkas_page ALL DEPENDS ${copied})
