@@ -254,6 +254,29 @@ describe('real key presses', () => {
     await page.context().close();
   });
 
+  test('end the program with Esc in the speed selector, and the page says so', async () => {
+    const page = await openPage('?start=10:00:00.00');
+    await startGame(page);
+    await page.keyboard.press('Space');
+    await waitForMode(page, 12);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.vingurkas.ended() !== null);
+    const end = await page.evaluate(() => window.vingurkas.ended());
+    assert.equal(end.how, 'ended');
+    assert.deepEqual(recordedKeys(end.recording), ['Space', 'Esc']);
+    assert.ok(await page.isVisible('#overlay'));
+    assert.match(await page.textContent('#overlay-text'), /the game has ended/);
+    // Keys after the end go nowhere, and the browser keeps them.
+    assert.equal(await page.evaluate(() => {
+      const event = new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', cancelable: true });
+      document.dispatchEvent(event);
+      return event.defaultPrevented;
+    }), false);
+    await assert.rejects(page.evaluate(() => window.vingurkas.shotAt('99')), /the run is over/);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   test('give the keys the window gives, and only the keys the game takes lose their browser action', async () => {
     const page = await openPage('?start=10:00:00.00');
     await startGame(page);
