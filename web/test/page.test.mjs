@@ -215,6 +215,24 @@ describe('the page', () => {
       }
     });
 
+  test('goes full screen on request, by Alt+Enter as the window does or by its button, and back', async () => {
+    const page = await openPage('?start=10:00:00.00');
+    await startGame(page);
+    const fullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.ok(!(await page.isVisible('#full-screen')), 'the button hides in full screen');
+    assert.ok(await fullScreen());
+    // The game saw none of it: the title screen still waits for its key.
+    assert.deepEqual((await status(page)).keys, 0);
+    assert.equal((await status(page)).mode, 13);
+    await page.context().close();
+  });
+
   test('reports a key script it cannot read', async () => {
     const page = await openPage(`?keys=${encodeURIComponent('0.5 Enter\n0.7 Bogus')}`);
     await page.click('#overlay');
@@ -323,10 +341,15 @@ describe('real key presses', () => {
     ];
     let pressed = 0;
     for (const [press, expected] of cases) {
-      const before = recordedKeys(await page.evaluate(() => window.vingurkas.recording())).length;
+      const before = (await status(page)).keys;
       if (typeof press === 'string') await page.keyboard.press(press);
       else await send(press);
-      await page.waitForTimeout(40);
+      // The game takes a key at its next sync point; a press that gives none gets a while.
+      if (expected.length > 0) {
+        await page.waitForFunction((count) => window.vingurkas.status().keys >= count, before + expected.length);
+      } else {
+        await page.waitForTimeout(100);
+      }
       const keys = recordedKeys(await page.evaluate(() => window.vingurkas.recording())).slice(before);
       const name = JSON.stringify(press);
       assert.deepEqual(keys, expected, `${name} gives ${JSON.stringify(keys)}`);
