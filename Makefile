@@ -2,12 +2,15 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps build bench clean fuzz web serve-web web-test web-test-run
+.PHONY: play test deps deps-play build bench clean fuzz web serve-web web-test web-test-run
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh test
 
-build: deps
+deps-play:
+	@tools/install-deps.sh play
+
+build: deps-play
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
 	cmake --build build -j $(JOBS)
 

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs what building, playing and testing need, on Debian 12 (bookworm) or later.
+# Installs what building and playing need (`install-deps.sh play`), or also what every
+# test needs (`install-deps.sh test`, the default), on Debian 12 (bookworm) or later.
 set -eu
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev console-setup-linux xvfb xdotool clang-14 libclang-rt-14-dev)
-# The browser build and its test: Emscripten (and the node modules its JavaScript
-# optimizer needs), Chromium, Node.js and npm. Installed where the system offers them;
-# elsewhere the browser test says it is skipped.
-web_packages=(emscripten node-acorn chromium)
-command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
-command -v npm >/dev/null 2>&1 || web_packages+=(npm)
+purpose=${1:-test}
+# The fonts come from console-setup-linux, converted at build time.
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev console-setup-linux)
+web_packages=()
+if [ "$purpose" = test ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang-14 libclang-rt-14-dev)
+  # The browser build and its test: Emscripten (and the node modules its JavaScript
+  # optimizer needs), Chromium, Node.js and npm. Installed where the system offers them;
+  # elsewhere the browser test says it is skipped.
+  web_packages=(emscripten node-acorn chromium)
+  command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || web_packages+=(npm)
+fi
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
   echo "vingurkas: this set-up script knows Debian's apt-get only." >&2
   echo "Install these (or your system's equivalents) and run again: ${packages[*]}" >&2
