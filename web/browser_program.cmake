@@ -14,7 +14,7 @@ target_link_options(vingurkas_web PRIVATE
   -sMODULARIZE -sEXPORT_NAME=createVingurkas -sENVIRONMENT=web -sINVOKE_RUN=0
   -sALLOW_MEMORY_GROWTH
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8)
+  -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8)
 
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/site/*)
 set(copied "")

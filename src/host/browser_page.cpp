@@ -52,8 +52,7 @@ EM_JS(void, PageReadAudioClock, (double* out), {
   }
   HEAPF64[out >> 3] = clock.sampleRate;
   HEAPF64[(out >> 3) + 1] = clock.renderFrame;
-  HEAPF64[(out >> 3) + 2] = clock.outputFrame;
-  HEAPF64[(out >> 3) + 3] = clock.outputMilliseconds;
+  HEAPF64[(out >> 3) + 2] = clock.milliseconds;
 });
 
 EM_JS(void, PageWakeSound, (), { Module.page.wakeSound(); });
@@ -103,9 +102,9 @@ void Attach(void* host) { PageAttach(host); }
 void ShowPicture(const std::uint8_t* rgba, int width, int height) { PageShowPicture(rgba, width, height); }
 
 AudioClock ReadAudioClock() {
-  double values[4] = {};
+  double values[3] = {};
   PageReadAudioClock(values);
-  return {values[0], values[1], values[2], values[3]};
+  return {values[0], values[1], values[2]};
 }
 
 void WakeSound() { PageWakeSound(); }

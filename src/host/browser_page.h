@@ -27,12 +27,11 @@ void Attach(void* host);
 void ShowPicture(const std::uint8_t* rgba, int width, int height);
 
 // Where the page's sound stands. Frames are the sound device's samples, counted from
-// the start of its clock; the page renders the frames from `render_frame` on.
+// the start of its clock.
 struct AudioClock {
-  double sample_rate = 0;        // 0: no sound, or the device sleeps
-  double render_frame = 0;       // the next frame the device will take
-  double output_frame = 0;       // the frame heard at `output_milliseconds`
-  double output_milliseconds = 0;
+  double sample_rate = 0;   // 0: no sound, or the device sleeps
+  double render_frame = 0;  // the next frame the device takes, as of `milliseconds`
+  double milliseconds = 0;  // on the page's clock
 };
 AudioClock ReadAudioClock();
 

@@ -19,12 +19,13 @@
   let host = 0;
   let audio = null;
   let final = null;  // what the game left when it ended
-  const audioStats = { placed: 0, late: 0 };
-  const figures = { ready: null, started: null, firstPicture: null, title: null };
+  const audioStats = { sampleRate: 0, placed: 0, late: 0 };
+  const figures = { ready: null, started: null, title: null };
   const pendingShots = new Map();  // id -> { seconds, resolve, reject }
   const unsentShots = [];          // ids asked for before the game began
   let nextShotId = 1;
   const kSoundSleepsAfterMs = 2000;
+  const kSoundWakesInMs = 20;
   let waking = null;
 
   function say(text, aside) {
@@ -38,8 +39,8 @@
     overlay.hidden = false;
   }
 
-  // Strings for the program's exports, freed after the call. ccall cannot be used: while
-  // the game waits, it would take any call for one that starts waiting itself.
+  // Strings for the program's exports, freed after the call. Emscripten's ccall cannot be
+  // used: while the game waits, it takes any call for one that starts waiting itself.
   function withStrings(strings, call) {
     const pointers = strings.map((text) => {
       const size = module.lengthBytesUTF8(text) + 1;
@@ -114,7 +115,8 @@
       // A running sound device costs as much as the rest of a waiting page: it sleeps
       // through silence, and the game wakes it as soon as it starts a tone, which is
       // heard a little later (BrowserSound's delay).
-      const sound = { context, sink, lastNeeded: performance.now() };
+      const sound = { context, sink, lastNeeded: performance.now(), awakeFrom: 0 };
+      audioStats.sampleRate = context.sampleRate;
       setInterval(() => {
         if (context.state === 'running' && performance.now() - sound.lastNeeded > kSoundSleepsAfterMs) {
           context.suspend().catch(() => {});
@@ -167,33 +169,26 @@
       pictureData.data.set(rgba);
       pictureContext.putImageData(pictureData, 0, 0);
       drawScreen();
-      if (figures.firstPicture === null) figures.firstPicture = now;
       // The title screen is the game's only one in 320 x 200 before any key.
       if (figures.title === null && width === 320) figures.title = now;
     },
 
     audioClock() {
-      if (!audio || audio.context.state !== 'running') return null;
+      if (!audio || audio.context.state !== 'running' || performance.now() < audio.awakeFrom) return null;
       const { context } = audio;
       const rate = context.sampleRate;
-      const renderFrame = Math.round(context.currentTime * rate);
-      const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-      if (stamp && stamp.performanceTime > 0) {
-        return {
-          sampleRate: rate,
-          renderFrame,
-          outputFrame: stamp.contextTime * rate,
-          outputMilliseconds: stamp.performanceTime,
-        };
-      }
-      const latency = (context.outputLatency || context.baseLatency || 0) * rate;
-      return { sampleRate: rate, renderFrame, outputFrame: renderFrame - latency, outputMilliseconds: performance.now() };
+      return { sampleRate: rate, renderFrame: Math.round(context.currentTime * rate), milliseconds: performance.now() };
     },
 
     wakeSound() {
       if (!audio) return;
       audio.lastNeeded = performance.now();
-      if (audio.context.state === 'suspended') audio.context.resume().catch(() => {});
+      if (audio.context.state !== 'suspended' || audio.awakeFrom === Infinity) return;
+      // Just after waking, the context's clock still shows where it stopped.
+      audio.awakeFrom = Infinity;
+      audio.context.resume().then(() => {
+        audio.awakeFrom = performance.now() + kSoundWakesInMs;
+      }, () => {});
     },
 
     playSamples(samples, firstFrame) {

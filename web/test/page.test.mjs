@@ -392,10 +392,19 @@ describe('a key script in the address', () => {
     const pageTones = before(await page.evaluate(() => window.vingurkas.toneLog()));
     assert.ok(pageTones.length >= 3, `the jingle's tones: ${pageTones.length}`);
     assert.deepEqual(pageTones, before(headless.toneLog));
-    const { framesSounding } = await status(page);
+    // Every tone heard for its length: the frames that reached the sound device add up to
+    // about the tones' lengths (each a whole number of 2048-unit periods). About: each tone
+    // fades out after its end, and a tone holds while the game falls behind wall time.
+    await page.waitForTimeout(500);
     const audio = await page.evaluate(() => window.vingurkas.audio);
-    assert.ok(framesSounding > 0 && audio.placed > 0, 'the tones were rendered and reached the sound device');
-    t.diagnostic(`sound: ${audio.placed} frames placed, ${audio.late} arrived too late`);
+    const heardSeconds = (await page.evaluate(() => window.vingurkas.toneLog())).split('\n').filter(Boolean)
+      .reduce((sum, line) => sum + (Number(line.split(' ')[2]) * 2048) / 1193180, 0);
+    const expected = heardSeconds * audio.sampleRate;
+    t.diagnostic(`sound: ${audio.placed} frames placed for ${expected.toFixed(0)} frames of tones, ` +
+                 `${audio.late} arrived too late`);
+    assert.ok(audio.placed > 0.8 * expected && audio.placed < 1.5 * expected,
+              `${audio.placed} frames for ${expected} of tones`);
+    assert.ok(audio.late < audio.placed / 10, `${audio.late} frames too late`);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
