@@ -40,7 +40,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 "${as_root[@]}" apt-get update -qq
 for p in "${web_missing[@]}"; do
-  if apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]'; then missing+=("$p"); else
+  if LC_ALL=C apt-cache policy "$p" 2>/dev/null | grep -q 'Candidate: [^(]'; then missing+=("$p"); else
     echo "vingurkas: this system's packages offer no $p; the browser test will be skipped" >&2
   fi
 done
