@@ -100,8 +100,8 @@ FuzzedRun DecodeFuzzedRun(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> EncodeFuzzedRun(const TimeOfDay& start, const std::vector<FuzzedKey>& keys) {
   const auto hundredths = static_cast<std::uint32_t>(
       ((start.hours * 60 + start.minutes) * 60 + start.seconds) * 100 + start.hundredths);
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(hundredths >> 16), static_cast<std::uint8_t>(hundredths >> 8),
-                                  static_cast<std::uint8_t>(hundredths)};
+  std::vector<std::uint8_t> bytes;
+  for (const int shift : {16, 8, 0}) bytes.push_back(static_cast<std::uint8_t>(hundredths >> shift));
   for (const FuzzedKey& fuzzed : keys) {
     bytes.push_back(fuzzed.gap);
     bytes.push_back(fuzzed.key.code);

@@ -32,7 +32,8 @@ std::optional<std::string> RefusalFault(std::string_view text, const KeyScriptEr
   if (!message.starts_with(place) || message.size() == place.size()) {
     return "a refusal that does not name its line: " + message;
   }
-  if (error.Token().empty() || lines[static_cast<std::size_t>(error.Line() - 1)].find(error.Token()) == std::string_view::npos) {
+  const std::string_view line = lines[static_cast<std::size_t>(error.Line() - 1)];
+  if (error.Token().empty() || line.find(error.Token()) == std::string_view::npos) {
     return "a refusal whose token is not on its line: " + message;
   }
   return std::nullopt;

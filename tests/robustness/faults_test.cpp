@@ -183,7 +183,8 @@ TEST(LongNames, ThreeNamesOf255CharactersPlayAWholeMatch) {
   // Each name is too long for the rest of its row, so it starts on a row of its own:
   // the score line takes 13 rows.
   ASSERT_NE(score_line, nullptr);
-  const std::string line = Layout({"Jusu taskai: ", names[0], "=", " 0 ", names[1], "=", " 0 ", names[2], "=", " 0 "}, 80);
+  const std::string line =
+      Layout({"Jusu taskai: ", names[0], "=", " 0 ", names[1], "=", " 0 ", names[2], "=", " 0 "}, 80);
   ASSERT_EQ(line.size(), 13u * 80);
   EXPECT_TRUE(ShowsAllowingDamage(RowsText(*score_line, 1, 13), line, 24));
 
@@ -271,7 +272,8 @@ TEST(Midnight, TheWinnerScreensPausesEndAcrossMidnight) {
     EXPECT_EQ(choice, ReplayChoice::SameSettings);
     EXPECT_LT(result.at, Seconds(4));
     const Display& shown = test.machine.display;
-    EXPECT_TRUE(RowTextTrimmed(shown, 23) == "  Ar dar zaisite(t/n)?" || RowTextTrimmed(shown, 22) == "  Ar dar zaisite(t/n)?");
+    const std::string question = "  Ar dar zaisite(t/n)?";
+    EXPECT_TRUE(RowTextTrimmed(shown, 23) == question || RowTextTrimmed(shown, 22) == question);
   }
 }
 

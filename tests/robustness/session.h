@@ -71,7 +71,8 @@ inline SessionRun RunSession(TimeOfDay start, const SessionPlan& plan, const Ses
     if (!run.screens.empty() && run.screens.back() == screen) return;
     run.screens.push_back(screen);
     const auto keys = plan.find({screen, ++times_shown[screen]});
-    if (keys != plan.end()) watched.host.script.insert(watched.host.script.end(), keys->second.begin(), keys->second.end());
+    if (keys == plan.end()) return;
+    watched.host.script.insert(watched.host.script.end(), keys->second.begin(), keys->second.end());
   };
   run.result = RunProgram(watched.machine, [&](Machine& m) { RunGame(m, *run.game); });
   run.watch.Observe(watched.machine);

@@ -1,0 +1,457 @@
+// The window's faults: no sound device, no display, the window closed while a tone
+// sounds and while a dialog pauses, and SIGTERM or SIGINT at every stage of the game.
+// The window host runs in this process on a virtual X display (Xvfb) with SDL's dummy
+// sound driver; these tests are skipped, saying why, where Xvfb is missing.
+//
+// Every run plays the same key script, so its virtual timeline is known from a headless
+// run of the same keys: a fault is set off at a moment chosen inside the stage it is
+// meant for, by a host that wraps the window host and acts just before it.
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gameflow/run_game.h"
+#include "host/host.h"
+#include "host/key_script.h"
+#include "host/window_host.h"
+#include "screens/screen_test_support.h"
+#include "services/text_screen.h"
+
+extern char** environ;
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's D-Bus, X11 and driver libraries keep blocks to the end of the process, and some
+// are unloaded before the leak check runs, which then cannot tell their blocks from
+// the game's. This program leaves leaks to the others, which run the same game code
+// without SDL; AddressSanitizer's other checks stay on.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
+namespace vingurkas {
+namespace {
+
+namespace fs = std::filesystem;
+
+VirtualTime Seconds(double s) { return static_cast<VirtualTime>(s * static_cast<double>(kBaseRateHz)); }
+Key Char(char c) { return Key::Ordinary(static_cast<std::uint8_t>(c)); }
+const Key kEnter = Key::Ordinary(13);
+const Key kEsc = Key::Ordinary(27);
+
+// A start whose first match, with the keys below, is won early: at about 20 s, the
+// earliest of the first 200 seconds after 10:00 (the clock seeds the random numbers).
+constexpr TimeOfDay kStart{10, 0, 56, 0};
+
+// The session's keys, each at its virtual time: the title, the dialogue (with sound
+// when `sound`), play, Esc answered no twice, and then, from `winner_at` on, whatever
+// `winner_keys` give.
+std::vector<StampedKey> SessionKeys(bool sound) {
+  std::vector<StampedKey> keys;
+  const auto at = [&keys](double seconds, Key key) { keys.push_back({Seconds(seconds), key}); };
+  at(0.5, Char(' '));
+  at(1.0, kEnter);
+  at(1.5, Char(sound ? 't' : 'n'));
+  at(2.0, Char('J')), at(2.1, Char('o')), at(2.5, kEnter);
+  at(3.0, Char('q')), at(3.5, Char('a'));
+  at(4.0, kEnter), at(4.5, Char('w')), at(5.0, Char('s'));
+  at(5.5, kEnter), at(6.0, Char('e')), at(6.5, Char('d'));
+  at(7.0, Char('1')), at(7.5, kEnter);
+  at(8.0, Char('n')), at(8.5, Char('n'));
+  at(10.0, kEsc), at(11.0, Char('n')), at(12.0, Char('n'));
+  return keys;
+}
+
+// The keys up to and including the one stamped `through`.
+std::vector<StampedKey> KeysThrough(std::vector<StampedKey> keys, double through) {
+  std::erase_if(keys, [through](const StampedKey& key) { return key.at > Seconds(through); });
+  return keys;
+}
+
+std::optional<std::string> FindProgram(const std::string& name) {
+  std::stringstream folders(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const fs::path candidate = fs::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return std::nullopt;
+}
+
+// An X display of its own for each test, and SDL's sound driver that plays to nowhere.
+class WindowFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::optional<std::string> xvfb = FindProgram("Xvfb");
+    if (!xvfb) {
+      GTEST_SKIP() << "the window's faults need Xvfb (Debian: xvfb; tools/install-deps.sh installs it); not run";
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string fd = std::to_string(ready[1]);
+    // Without -noreset the server resets whenever a run lets go of it, and a run right
+    // after another can find it away.
+    std::vector<std::string> args = {*xvfb,      "-displayfd", fd,    "-screen",   "0",
+                                     "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&xvfb_, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_VIDEODRIVER");
+  }
+
+  void TearDown() override {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    unsetenv("DISPLAY");
+    unsetenv("SDL_AUDIODRIVER");
+  }
+
+  pid_t xvfb_ = -1;
+};
+
+// Wraps the window host: `act` sees the machine at every sync point just before the
+// window host does, and the run is stopped at `limit` should nothing else end it.
+class FaultHost final : public Host {
+ public:
+  FaultHost(std::unique_ptr<Host> window, std::function<void(Machine&)> act, VirtualTime limit)
+      : window_(std::move(window)), act_(std::move(act)), limit_(limit) {}
+
+  void Begin(Machine& machine) override { window_->Begin(machine); }
+  void Sync(Machine& machine, SyncReason reason) override {
+    if (reason == SyncReason::TimeMark) {
+      act_(machine);
+      if (machine.Now() >= limit_) machine.Stop();
+    }
+    window_->Sync(machine, reason);
+  }
+  RunReport Finish(const ProgramResult& result) override { return window_->Finish(result); }
+
+ private:
+  std::unique_ptr<Host> window_;
+  std::function<void(Machine&)> act_;
+  VirtualTime limit_;
+};
+
+struct WindowRun {
+  ProgramResult result;
+  std::unique_ptr<Display> last_picture;
+  std::uint64_t polls = 0;
+};
+
+// The whole program in a window on `keys`, with `act` beside it.
+WindowRun RunInWindow(const std::vector<StampedKey>& keys, const std::function<void(Machine&)>& act,
+                      double limit_seconds) {
+  WindowRun run;
+  HostOptions options;
+  WindowHostOptions window;
+  window.window.scale = 1;
+  std::string error;
+  std::unique_ptr<Host> window_host = MakeWindowHost(options, window, KeyScript{kStart, keys}, error);
+  EXPECT_NE(window_host, nullptr) << error;
+  if (!window_host) return run;
+  FaultHost host(std::move(window_host), act, Seconds(limit_seconds));
+  const auto machine = std::make_unique<Machine>(kStart, &host);
+  const auto game = std::make_unique<Game>();
+  host.Begin(*machine);
+  run.result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
+  host.Finish(run.result);
+  run.last_picture = std::make_unique<Display>(machine->display);
+  run.polls = machine->keyboard.polls;
+  return run;
+}
+
+// The same keys headless, for the virtual time at which `reached` first holds.
+std::optional<VirtualTime> HeadlessTimeOf(const std::vector<StampedKey>& keys,
+                                          const std::function<bool(const Machine&)>& reached, double limit_seconds) {
+  testing::WatchedMachine watched(kStart, limit_seconds);
+  std::optional<VirtualTime> at;
+  watched.host.watch = [&](Machine& m) {
+    if (!at && reached(m)) at = m.Now();
+  };
+  for (const StampedKey& key : keys) DeliverKey(watched.machine, key.at, key.key);
+  Game game;
+  RunProgram(watched.machine, [&](Machine& m) { RunGame(m, game); });
+  return at;
+}
+
+bool OnWinnerScreen(const Machine& m) { return m.display.mode == ScreenMode::Vga320x200 && m.Now() > Seconds(5); }
+
+// A close button pressed, as SDL reports it.
+void PressCloseButton() {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&event);
+}
+
+TEST_F(WindowFaults, ClosedWhileAToneSoundsTheGameStopsThere) {
+  // Sound on: the five tones of the check from 1.5 s, one clock tick each.
+  std::optional<VirtualTime> closed_at;
+  VirtualTime sounding_until = 0;
+  const WindowRun run = RunInWindow(
+      KeysThrough(SessionKeys(/*sound=*/true), 1.5),
+      [&](Machine& m) {
+        if (closed_at || m.Now() < Seconds(1.5) || m.tones.sounding_until <= m.Now()) return;
+        closed_at = m.Now();
+        sounding_until = m.tones.sounding_until;
+        PressCloseButton();
+      },
+      10);
+  ASSERT_TRUE(closed_at.has_value()) << "no tone sounded";
+  EXPECT_EQ(run.result.kind, EndKind::Stopped);
+  EXPECT_EQ(run.result.exit_status, 0);
+  EXPECT_LT(run.result.at, sounding_until) << "the tone had ended before the window closed";
+}
+
+TEST_F(WindowFaults, ClosedWhileADialogPausesTheGameStopsThere) {
+  // Esc at 10 s: the quit box, then its pause on the clock; 'n' at 11 s: the change box
+  // and its pause. The close comes once a box's answer letters are out, which is where
+  // its pause begins; no key has been polled for since when the run stops.
+  for (const double keys_through : {10.0, 11.0}) {
+    SCOPED_TRACE(keys_through);
+    std::optional<VirtualTime> closed_at;
+    std::uint64_t polls_at_close = 0;
+    const int answer_row = keys_through == 10.0 ? 32 : 33;
+    const WindowRun run = RunInWindow(
+        KeysThrough(SessionKeys(false), keys_through),
+        [&](Machine& m) {
+          if (closed_at || m.Now() < Seconds(keys_through)) return;
+          if (!testing::ShowsText(m.display, answer_row, 43, "N", 15)) return;
+          closed_at = m.Now();
+          polls_at_close = m.keyboard.polls;
+          PressCloseButton();
+        },
+        20);
+    ASSERT_TRUE(closed_at.has_value()) << "no box came up";
+    EXPECT_EQ(run.result.kind, EndKind::Stopped);
+    EXPECT_EQ(run.result.exit_status, 0);
+    EXPECT_EQ(run.polls, polls_at_close) << "the pause had ended before the window closed";
+    EXPECT_LT(run.result.at, *closed_at + Seconds(0.3));
+  }
+}
+
+// A stage of the game, the keys that lead there, and a moment inside it.
+struct Stage {
+  const char* name;
+  double keys_through;  // the keys of SessionKeys up to this time; the winner's keys on top
+  double signal_at;     // seconds; from the winner screen's start for the winner's stages
+  bool still;           // the screen waits unchanged, so the picture is known to the pixel
+  std::vector<std::pair<double, Key>> winner_keys = {};  // seconds after the winner screen
+  bool after_winner = false;
+};
+
+std::vector<Stage> Stages() {
+  return {
+      {"the title's drawing", 0, 0.2, false},
+      {"the title's colour cycle", 0, 0.45, false},
+      {"the speed selector", 0.5, 0.8, false},
+      {"the sound question", 1.0, 1.3, true},
+      {"a name being typed", 2.1, 2.3, true},
+      {"a steering key prompt", 2.5, 2.8, true},
+      {"the score to reach", 7.0, 7.3, true},
+      {"the longer runners question", 7.5, 7.8, true},
+      {"the change question", 8.0, 8.3, true},
+      {"play", 8.5, 9.5, false},
+      {"the quit box", 10.0, 10.6, true},
+      {"the change box", 11.0, 11.6, true},
+      {"the winner's fireworks", 12.0, 0.5, false, {}, true},
+      {"the replay question", 12.0, 1.5, true, {{1.0, Char('t')}}, true},
+      {"the credits", 12.0, 1.5, true, {{1.0, Char('?')}}, true},
+      {"the tile wipe", 12.0, 2.0, false, {{1.0, Char('t')}, {1.2, kEnter}}, true},
+  };
+}
+
+void PrintTo(const Stage& stage, std::ostream* out) { *out << stage.name; }
+
+class SignalAtEveryStage : public WindowFaults, public ::testing::WithParamInterface<Stage> {};
+
+TEST_P(SignalAtEveryStage, EndsTheRunThereWithStatusZero) {
+  const Stage& stage = GetParam();
+  std::vector<StampedKey> keys = KeysThrough(SessionKeys(false), stage.keys_through);
+  double signal_at = stage.signal_at;
+  if (stage.after_winner) {
+    const std::optional<VirtualTime> winner = HeadlessTimeOf(keys, OnWinnerScreen, 120);
+    ASSERT_TRUE(winner.has_value());
+    ASSERT_LT(*winner, Seconds(40)) << "the first match should be won early; choose another kStart";
+    const double winner_at = ToSeconds(*winner);
+    for (const auto& [after, key] : stage.winner_keys) keys.push_back({Seconds(winner_at + after), key});
+    signal_at += winner_at;
+  }
+  // What the screen shows at that moment, from the headless run of the same keys.
+  testing::WatchedMachine headless(kStart, signal_at + 0.05);
+  for (const StampedKey& key : keys) DeliverKey(headless.machine, key.at, key.key);
+  Game headless_game;
+  RunProgram(headless.machine, [&](Machine& m) { RunGame(m, headless_game); });
+
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(std::string(stage.name) + (signal_number == SIGTERM ? ", SIGTERM" : ", SIGINT"));
+    bool sent = false;
+    const WindowRun run = RunInWindow(
+        keys,
+        [&](Machine& m) {
+          if (sent || m.Now() < Seconds(signal_at)) return;
+          sent = true;
+          raise(signal_number);
+        },
+        signal_at + 10);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(run.result.kind, EndKind::Stopped);
+    EXPECT_EQ(run.result.exit_status, 0);
+    EXPECT_LT(run.result.at, Seconds(signal_at + 0.1)) << "the signal took effect late";
+    const Display& shown = *run.last_picture;
+    const Display& expected = headless.machine.display;
+    EXPECT_EQ(shown.mode, expected.mode);
+    EXPECT_EQ(shown.grid.rows, expected.grid.rows);
+    if (stage.still) {
+      EXPECT_TRUE(shown.pixels == expected.pixels) << "the picture differs from the headless run's";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, SignalAtEveryStage, ::testing::ValuesIn(Stages()),
+                         [](const ::testing::TestParamInfo<Stage>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c != '\0'; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+TEST_F(WindowFaults, WithoutASoundDeviceTheGamePlaysSilently) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::vector<StampedKey> keys = KeysThrough(SessionKeys(/*sound=*/true), 8.5);
+  keys.push_back({Seconds(9.5), kEsc});
+  keys.push_back({Seconds(10.0), Char('t')});
+  ::testing::internal::CaptureStderr();
+  const WindowRun run = RunInWindow(keys, [](Machine&) {}, 20);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no sound device"), std::string::npos) << said;
+  // Through the sound check and play to a quit through the tile wipe, as with sound.
+  EXPECT_EQ(run.result.kind, EndKind::Ended);
+  EXPECT_EQ(run.result.exit_status, 0);
+  EXPECT_GT(run.result.at, Seconds(10));
+}
+
+// The built program with `args`, its environment this process's without the variables
+// in `drop` and with those in `add`; its exit status and what it printed.
+struct ProgramOutcome {
+  int status = -1;
+  std::string output;
+};
+
+// For the program built with the sanitizers, which opens SDL as this one does.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
+ProgramOutcome RunBinary(const std::vector<std::string>& args, const std::vector<std::string>& drop,
+                         const std::vector<std::string>& add, const std::function<void(pid_t)>& meanwhile = {}) {
+  std::vector<std::string> environment = add;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (std::find(drop.begin(), drop.end(), name) == drop.end()) environment.push_back(entry);
+  }
+  std::vector<std::string> argv_strings = {VINGURKAS_BINARY};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  const auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+  };
+  std::vector<char*> argv = pointers(argv_strings);
+  std::vector<char*> envp = pointers(environment);
+  const fs::path output = fs::temp_directory_path() / ("vingurkas-fault-" + std::to_string(getpid()) + ".out");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  ProgramOutcome outcome;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (meanwhile) meanwhile(pid);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(output);
+  std::stringstream text;
+  text << in.rdbuf();
+  outcome.output = text.str();
+  fs::remove(output);
+  return outcome;
+}
+
+TEST_F(WindowFaults, ASignalToTheProgramInPlayEndsItWithStatusZero) {
+  // The program's own way from a signal to its exit status; play runs from 8.5 s to
+  // the winner screen at about 20 s, so a signal 12 s after the start falls in it.
+  const fs::path script = fs::temp_directory_path() / ("vingurkas-fault-" + std::to_string(getpid()) + ".keys");
+  std::ofstream(script) << FormatKeyScript({kStart, KeysThrough(SessionKeys(false), 8.5)});
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    const auto signal_in_play = [&](pid_t pid) {
+      std::this_thread::sleep_for(std::chrono::seconds(12));
+      kill(pid, signal_number);
+    };
+    const ProgramOutcome outcome =
+        RunBinary({"--scale", "1", "--keys", script.string()}, {}, {kNoLeakCheck}, signal_in_play);
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    const std::size_t stopped = outcome.output.find("stopped at ");
+    ASSERT_NE(stopped, std::string::npos) << outcome.output;
+    const double at = std::stod(outcome.output.substr(stopped + 11));
+    EXPECT_GT(at, 8.5);
+    EXPECT_LT(at, 19.0);
+  }
+  fs::remove(script);
+}
+
+TEST(NoDisplay, TheWindowSaysWhyAndHeadlessRunsNeedNone) {
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const ProgramOutcome window = RunBinary({}, no_display, {kNoLeakCheck});
+  EXPECT_EQ(window.status, 1);
+  EXPECT_NE(window.output.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos) << window.output;
+  EXPECT_NE(window.output.find("--headless"), std::string::npos) << window.output;
+
+  // A whole session headless, to the quit through the tile wipe.
+  const fs::path script = fs::temp_directory_path() / ("vingurkas-nodisplay-" + std::to_string(getpid()) + ".keys");
+  std::vector<StampedKey> keys = KeysThrough(SessionKeys(/*sound=*/true), 8.5);
+  keys.push_back({Seconds(9.5), kEsc});
+  keys.push_back({Seconds(10.0), Char('t')});
+  std::ofstream(script) << FormatKeyScript({kStart, keys});
+  const ProgramOutcome headless = RunBinary({"--headless", "--keys", script.string()}, no_display, {});
+  fs::remove(script);
+  EXPECT_EQ(headless.status, 0) << headless.output;
+  EXPECT_NE(headless.output.find("ended at "), std::string::npos) << headless.output;
+}
+
+}  // namespace
+}  // namespace vingurkas
