@@ -3,10 +3,11 @@
 // time in which it did not poll the keyboard. A host calls Observe at every sync point
 // and at the end; the polls are counted by the keyboard itself.
 //
-// The stretches in which the game reads no key by design (the title's drawing, a
-// burst, a tone wait, the tile wipe) each last well under the 5 s that a player may be
-// kept waiting, so they count like any other; a run that stays silent longer is stuck
-// somewhere, for example in hits that repeat without end.
+// The stretches in which the game reads no key by design each last well under the 5 s
+// that a player may be kept waiting (the title's drawing 0.36 s; a burst with the next
+// cycle's start about 0.64 s; a tone wait at most a clock tick; the last box, the tile
+// wipe and the end 2.26 s), so they count like any other stretch. A run that stays
+// silent longer is stuck somewhere, for example in hits that repeat without end.
 #include <cstdint>
 
 #include "services/machine.h"

@@ -20,11 +20,12 @@
 #include <vector>
 
 #include "fuzz/poll_watch.h"
-#include "host/scratch_dir.h"
-#include "robustness/live_heap.h"
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
+#include "host/scratch_dir.h"
+#include "robustness/live_heap.h"
+#include "robustness/session.h"
 #include "services/services.h"
 
 namespace vingurkas {
@@ -76,13 +77,9 @@ struct Deeds {
   int dialogue_again = 0;    // t at the change question, or at any other question
 };
 
-enum class Screen { None, Title, Dialogue, Play, Winner };
-
-Screen ScreenOf(const Display& display, bool past_title) {
-  if (display.mode == ScreenMode::Vga320x200) return past_title ? Screen::Winner : Screen::Title;
-  if (display.mode == ScreenMode::Vga640x480) return display.grid.rows == 60 ? Screen::Play : Screen::Dialogue;
-  return Screen::None;
-}
+using testing::Char;
+using testing::Screen;
+using testing::ScreenOf;
 
 // A key that a player can press for a configured steering key, if there is one (a key
 // chosen twice has a three-byte sideways key that no key press gives).
@@ -140,8 +137,6 @@ class RandomPlayers final : public HostLink {
     recording_ << FormatKeyScript(KeyScript{std::nullopt, {StampedKey{at, key}}});
     last_typed_at_ = at;
   }
-
-  static Key Char(char c) { return Key::Ordinary(static_cast<std::uint8_t>(c)); }
 
   Key AnyKey() {
     if (Chance(0.2)) return Key::Extended(static_cast<std::uint8_t>(Pick(256)));
