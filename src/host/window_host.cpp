@@ -58,7 +58,7 @@ class WindowHost final : public Host {
              std::unique_ptr<WindowPicture> picture)
       : record_path_(window.record_path),
         shots_(options.shots),
-        keys_(script.keys),
+        keys_(script.keys, /*keep_delivered=*/!window.record_path.empty()),
         picture_(std::move(picture)),
         frame_ns_(1'000'000'000 / picture_->RefreshHz()) {
     std::string error;

@@ -6,7 +6,7 @@ namespace vingurkas {
 
 void KeyFeed::Deliver(Machine& machine, const StampedKey& key) {
   DeliverKey(machine, key.at, key.key);
-  delivered_.push_back(key);
+  if (keep_delivered_) delivered_.push_back(key);
 }
 
 void KeyFeed::DeliverThrough(Machine& machine, VirtualTime through) {

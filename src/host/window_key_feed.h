@@ -2,7 +2,8 @@
 // The keys of a window run on their way to the machine: a script's at their stamps,
 // live ones at the virtual time they arrive. The machine takes keys in stamp order, so
 // a script key is handed over before virtual time reaches its stamp and never after a
-// live key stamped later. Every key handed over is kept, in order, for the recording.
+// live key stamped later. For a recording, every key handed over is kept, in order; a
+// run that is not recorded keeps none, so hours of play do not pile up its keys.
 #include <cstddef>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace vingurkas {
 
 class KeyFeed {
  public:
-  explicit KeyFeed(std::vector<StampedKey> script = {}) : script_(std::move(script)) {}
+  explicit KeyFeed(std::vector<StampedKey> script = {}, bool keep_delivered = true)
+      : script_(std::move(script)), keep_delivered_(keep_delivered) {}
 
   // Script keys stamped at or before `through`.
   void DeliverThrough(Machine& machine, VirtualTime through);
@@ -28,6 +30,7 @@ class KeyFeed {
   void Deliver(Machine& machine, const StampedKey& key);
 
   std::vector<StampedKey> script_;
+  bool keep_delivered_;
   std::size_t next_ = 0;
   std::vector<StampedKey> delivered_;
 };

@@ -31,6 +31,7 @@
 #include "host/host.h"
 #include "host/key_script.h"
 #include "host/window_host.h"
+#include "robustness/live_heap.h"
 #include "screens/screen_test_support.h"
 #include "services/text_screen.h"
 
@@ -360,6 +361,31 @@ TEST_F(WindowFaults, WithoutASoundDeviceTheGamePlaysSilently) {
   EXPECT_EQ(run.result.kind, EndKind::Ended);
   EXPECT_EQ(run.result.exit_status, 0);
   EXPECT_GT(run.result.at, Seconds(10));
+}
+
+TEST_F(WindowFaults, AnUnrecordedRunDoesNotKeepTheKeysItHasHandedOver) {
+  // 100000 keys at 0.5 s, the like of a held key's repeats over hours of play (the
+  // buffer takes 15 of them, the title the first). The keys are kept for a recording
+  // only; without one, what the window holds does not grow with them.
+  const std::vector<StampedKey> keys(100000, StampedKey{Seconds(0.5), Char('x')});
+  std::optional<std::size_t> before;
+  std::optional<std::size_t> after;
+  bool title_left = false;
+  RunInWindow(
+      keys,
+      [&](Machine& m) {
+        if (!before && m.Now() >= Seconds(0.3)) before = testing::LiveHeapBytes();
+        if (!after && m.Now() >= Seconds(1.0)) {
+          after = testing::LiveHeapBytes();
+          title_left = m.display.mode == ScreenMode::Vga640x480;
+          m.Stop();
+        }
+      },
+      3);
+  ASSERT_TRUE(before && after);
+  EXPECT_TRUE(title_left) << "the keys never reached the game";
+  // A key takes 16 bytes: kept, the 100000 would take 1.6 MB.
+  EXPECT_LT(*after, *before + 64 * 1024) << *before << " bytes, then " << *after;
 }
 
 // The built program with `args`, its environment this process's without the variables
