@@ -56,6 +56,16 @@ std::vector<FuzzedKey> ToWinner() {
   return Then(ToPlay(), {Press('a', kHalfMinute), Press('q', kHalfMinute), Press('x', kHalfMinute)});
 }
 
+// A name typed to the editor's limit, then edited there: tabs past the end, insert mode
+// at the front, words, the end, and the blank the right arrow types at it.
+std::vector<FuzzedKey> LongNameEditing() {
+  std::vector<FuzzedKey> keys = {Press(' '), Press(kEnter), Press('n')};
+  for (int i = 0; i < 250; ++i) keys.push_back(Press(static_cast<char>('a' + i % 26), 1));
+  return Then(keys, {Press(9), Press(9), PressExtended(82), PressExtended(71), Press('y'), Press('y'),
+                     PressExtended(116), PressExtended(79), Press(8), PressExtended(75), PressExtended(77),
+                     PressExtended(77), Press(kEnter), Press('q'), Press('a')});
+}
+
 struct GameSeed {
   const char* name;
   TimeOfDay start;
@@ -78,6 +88,7 @@ std::vector<GameSeed> GameSeeds() {
        kTitleStage | kDialogueStage, EndKind::Stopped},
       {"name-ctrl-c", {9, 0, 0, 0}, {Press(' '), Press(kEnter), Press('n'), Press('a'), Press(3)},
        kTitleStage | kDialogueStage, EndKind::UserBreak},
+      {"long-name-editing", {9, 0, 0, 0}, LongNameEditing(), kTitleStage | kDialogueStage, EndKind::Stopped},
       {"flooded-name", {9, 0, 0, 0},
        Then({Press(' '), Press(kEnter), Press('n')}, std::vector<FuzzedKey>(40, Press('z', kNoGap))),
        kTitleStage | kDialogueStage, EndKind::Stopped},
