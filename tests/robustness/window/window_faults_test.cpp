@@ -364,26 +364,27 @@ TEST_F(WindowFaults, WithoutASoundDeviceTheGamePlaysSilently) {
 }
 
 TEST_F(WindowFaults, AnUnrecordedRunDoesNotKeepTheKeysItHasHandedOver) {
-  // 100000 keys at 0.5 s, the like of a held key's repeats over hours of play (the
-  // buffer takes 15 of them, the title the first). The keys are kept for a recording
-  // only; without one, what the window holds does not grow with them.
-  const std::vector<StampedKey> keys(100000, StampedKey{Seconds(0.5), Char('x')});
+  // 100000 keys at 1 s, the like of a held key's repeats over hours of play. They are
+  // extended keys that the keyboard drops (scan code 0), so the title takes them all
+  // and stays, and nothing else changes on the screen. The keys are kept for a
+  // recording only; without one, what the window holds does not grow with them.
+  const std::vector<StampedKey> keys(100000, StampedKey{Seconds(1.0), Key::Extended(0)});
   std::optional<std::size_t> before;
   std::optional<std::size_t> after;
-  bool title_left = false;
+  std::size_t most_buffered = 0;
   RunInWindow(
       keys,
       [&](Machine& m) {
-        if (!before && m.Now() >= Seconds(0.3)) before = testing::LiveHeapBytes();
-        if (!after && m.Now() >= Seconds(1.0)) {
+        most_buffered = std::max(most_buffered, m.keyboard.buffer.size());
+        if (!before && m.Now() >= Seconds(0.8)) before = testing::LiveHeapBytes();
+        if (!after && m.Now() >= Seconds(1.5)) {
           after = testing::LiveHeapBytes();
-          title_left = m.display.mode == ScreenMode::Vga640x480;
           m.Stop();
         }
       },
       3);
   ASSERT_TRUE(before && after);
-  EXPECT_TRUE(title_left) << "the keys never reached the game";
+  EXPECT_GE(most_buffered, kKeyBufferCapacity / 2) << "the keys never reached the game";
   // A key takes 16 bytes: kept, the 100000 would take 1.6 MB.
   EXPECT_LT(*after, *before + 64 * 1024) << *before << " bytes, then " << *after;
 }
