@@ -38,8 +38,8 @@ unsigned StageShown(const Display& display, unsigned stages_so_far) {
   return 0;
 }
 
-// Hands the keys over, takes the tones as a real host would (so they do not pile up),
-// watches the polls and the screens, and stops the run at its limit.
+// Takes the tones as a real host would (so they do not pile up), watches the polls, the
+// screens and the buffer, and stops the run at its limit. The keys go in before the run.
 class FuzzHost final : public HostLink {
  public:
   explicit FuzzHost(VirtualTime until) : until_(until) {}
