@@ -42,6 +42,19 @@ bool DrawSpark(Machine& machine, PlayField& field, const Point& direction) {
   return true;
 }
 
+// A hit read off the other target's interior: the runner keeps that interior as its mark
+// until it has left it. The scored target moves away, so no mark can stand on it.
+void MarkScoredInterior(PlayField& field, RunnerId runner_id, TargetId target_id) {
+  for (auto& scored_on : field.scored_on_interior) {
+    if (scored_on == target_id) scored_on.reset();
+  }
+  const Runner& runner = RunnerOf(field, runner_id);
+  const TargetId under_head = OtherTarget(target_id);
+  if (InInterior(field, under_head, runner.x, runner.y)) {
+    field.scored_on_interior[static_cast<std::size_t>(runner_id)] = under_head;
+  }
+}
+
 }  // namespace
 
 void ScoreHit(Machine& machine, Game& game, RunnerId runner_id, TargetId target_id) {
@@ -49,12 +62,12 @@ void ScoreHit(Machine& machine, Game& game, RunnerId runner_id, TargetId target_
   Runner& runner = RunnerOf(field, runner_id);
   Target& target = TargetOf(field, target_id);
   runner.score = runner.score + target.value_points;
+  MarkScoredInterior(field, runner_id, target_id);
   WipeTarget(machine, field, target);
   target.fill_colour = RandomUnit(machine) * 14.0f + 1.0f;
   target.x = RandomUnit(machine) * 400.0f + target.place_x_from;
   target.y = RandomUnit(machine) * 300.0f + target.place_y_from;
   field.burst.centre = {runner.x, runner.y};
-  field.scored_unmoved[static_cast<std::size_t>(runner_id)] = true;
   PlayBurst(machine, game);
 }
 

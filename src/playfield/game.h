@@ -5,6 +5,7 @@
 // frames, values and sizes.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "services/display.h"
@@ -104,8 +105,9 @@ struct PlayField {
   BurstDirections burst_directions{};
   KeyCode last_key;
   ColorIndex background = 0;
-  // Runners that have scored and not moved since (see the hit test).
-  std::array<bool, 3> scored_unmoved{};
+  // For each runner, the target whose interior its head stood on when it last scored, as
+  // long as the head has not left that interior since (see the hit test).
+  std::array<std::optional<TargetId>, 3> scored_on_interior{};
 };
 
 inline Runner& RunnerOf(PlayField& field, RunnerId id) { return field.runners[static_cast<std::size_t>(id)]; }
@@ -118,6 +120,8 @@ inline Target& TargetOf(PlayField& field, TargetId id) {
 inline const Target& TargetOf(const PlayField& field, TargetId id) {
   return id == TargetId::Small ? field.small_target : field.large_target;
 }
+
+inline TargetId OtherTarget(TargetId id) { return id == TargetId::Small ? TargetId::Large : TargetId::Small; }
 
 enum class PlayOutcome { MatchOver, Reconfigure };
 

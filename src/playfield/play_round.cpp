@@ -32,7 +32,7 @@ void StartRound(Machine& machine, Game& game) {
     runner.up_down_key = game.settings.up_down_keys[i];
     runner.sideways_key = game.settings.sideways_keys[i];
   }
-  field.scored_unmoved = {};
+  field.scored_on_interior = {};
 
   ClearScreen(machine);
   SetScreenMode(machine, 12);

@@ -22,25 +22,23 @@ std::optional<TargetId> TargetNamedBy(int colour) {
   return std::nullopt;
 }
 
-TargetId OtherTarget(TargetId id) { return id == TargetId::Small ? TargetId::Large : TargetId::Small; }
-
 }  // namespace
 
 // A head on one target's interior whose fill rounds to the other target's frame colour
-// names that other target: it is scored and moved, the box under the head stays, and
-// since nothing moves during a hit the next tick would find the same hit again, for
-// ever. So a runner that has scored and not moved since skips its turn in the hit test
-// while its head still lies on the interior of the target its colour does not name.
-// Everything else scores as before: a moved target landing with its frame, or with an
-// interior of its own colour, under that head; another runner standing on a target; and
-// the same runner again once it has moved on. Keeping the mark for each runner also stops
-// two runners on one such interior from taking turns for ever.
+// names that other target: it is scored and moved, the box under the head stays, and the
+// head reads the same colour again at every step it takes across that interior. So a
+// runner that scored there skips its turn in the hit test until its head has left the
+// interior. Everything else scores as before: a moved target landing with its frame, or
+// with an interior of its own colour, under that head; another runner standing on a
+// target; the same runner on any other interior. A mark for each runner also keeps two
+// runners on one such interior from taking turns for ever.
 std::optional<Hit> FindHit(const PlayField& field, const std::array<int, 3>& colours_read) {
   for (std::size_t i = 0; i < field.runners.size(); ++i) {
     const auto named = TargetNamedBy(colours_read[i]);
     if (!named) continue;
     const Runner& runner = field.runners[i];
-    if (field.scored_unmoved[i] && InInterior(field, OtherTarget(*named), runner.x, runner.y)) continue;
+    const auto& scored_on = field.scored_on_interior[i];
+    if (scored_on == OtherTarget(*named) && InInterior(field, *scored_on, runner.x, runner.y)) continue;
     return Hit{static_cast<RunnerId>(i), *named};
   }
   return std::nullopt;
@@ -72,6 +70,13 @@ bool MatchIsOver(const Game& game) {
   return false;
 }
 
+void ForgetLeftInteriors(PlayField& field) {
+  for (std::size_t i = 0; i < field.runners.size(); ++i) {
+    auto& scored_on = field.scored_on_interior[i];
+    if (scored_on && !InInterior(field, *scored_on, field.runners[i].x, field.runners[i].y)) scored_on.reset();
+  }
+}
+
 std::optional<PlayOutcome> PlayTick(Machine& machine, Game& game) {
   PlayField& field = game.field;
   const auto slot = static_cast<std::size_t>(field.trail_index - 1);
@@ -95,7 +100,7 @@ std::optional<PlayOutcome> PlayTick(Machine& machine, Game& game) {
     runner.x = runner.x + runner.vx;
     runner.y = runner.y + runner.vy;
   }
-  field.scored_unmoved = {};
+  ForgetLeftInteriors(field);
 
   if (MatchIsOver(game)) return PlayOutcome::MatchOver;
 

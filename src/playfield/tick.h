@@ -22,6 +22,9 @@ std::optional<PlayOutcome> PlayTick(Machine& machine, Game& game);
 // The hit test over the colours read under the red, green and cyan heads.
 std::optional<Hit> FindHit(const PlayField& field, const std::array<int, 3>& colours_read);
 
+// Drops the mark of every runner whose head has left the interior it last scored on.
+void ForgetLeftInteriors(PlayField& field);
+
 // Flips every runner whose key this is; one key may belong to several.
 void Steer(PlayField& field, const KeyCode& key);
 

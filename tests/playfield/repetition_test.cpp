@@ -48,10 +48,40 @@ TEST(Repetition, AHeadOnAnInteriorOfTheOtherColourScoresOnceThenMovesOn) {
     EXPECT_EQ(TargetOf(f.field, c.scored).x, moved.x) << "moved once only";
     EXPECT_EQ(TargetOf(f.field, c.under_head).x, under_head.x);
 
-    // Having moved on to another pixel of that interior, the runner scores again.
-    PlayTick(f.machine, f.game);
-    EXPECT_EQ(f.red().score, 2 * points) << c.name;
+    // Moving on across that interior, it scores no more until it has left it.
+    for (int tick = 0; tick < 3; ++tick) PlayTick(f.machine, f.game);
+    EXPECT_EQ(f.red().score, points) << c.name;
+    EXPECT_EQ(f.field.trail_index, 5) << c.name;
   }
+}
+
+// A head crossing a large target filled in the small target's colour: one hit on the
+// way in, then nothing until the head reaches the large target's own frame on the way
+// out, which is a hit of its own.
+TEST(Repetition, AHeadCrossingSuchAnInteriorScoresOnceOnIt) {
+  PlayFixture f;
+  f.field.large_target.x = 200;
+  f.field.large_target.y = 200;
+  f.field.large_target.fill_colour = 3;
+  f.field.small_target.x = 450;
+  f.field.small_target.y = 100;
+  DrawTargets(f.machine, f.field);
+  Place(f.red(), 205, 204);
+  Place(f.green(), 600, 20, 0, 0);
+  Place(f.cyan(), 20, 460, 0, 0);
+
+  std::vector<std::pair<Point, float>> hits;  // where red stood, what it scored
+  for (int tick = 0; tick < 40; ++tick) {
+    const float before = f.red().score;
+    const Point at{f.red().x, f.red().y};
+    PlayTick(f.machine, f.game);
+    if (f.red().score != before) hits.emplace_back(at, f.red().score - before);
+  }
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0], (std::pair{Point{205, 204}, 2.0f}));
+  EXPECT_EQ(hits[1].second, 1.0f) << "the large frame";
+  EXPECT_EQ(hits[1].first.y, 222.0f) << "the first row below the interior";
+  EXPECT_EQ(f.green().score + f.cyan().score, 0.0f);
 }
 
 TEST(Repetition, TwoRunnersOnSuchAnInteriorScoreOnceEachThenPlayGoesOn) {
@@ -65,10 +95,13 @@ TEST(Repetition, TwoRunnersOnSuchAnInteriorScoreOnceEachThenPlayGoesOn) {
   EXPECT_EQ(f.red().score, 1.0f);
   EXPECT_EQ(f.green().score, 1.0f);
   PlayTick(f.machine, f.game);
-  EXPECT_EQ(f.red().score, 1.0f);
-  EXPECT_EQ(f.green().score, 1.0f);
   EXPECT_EQ(f.red().x, 311.0f);
   EXPECT_EQ(f.green().x, 315.0f);
+  // Both cross the rest of the interior (its last row is 211) without another point,
+  // each hit having moved the large target that the fill names.
+  while (f.red().y < 212.0f) PlayTick(f.machine, f.game);
+  EXPECT_EQ(f.red().score, 1.0f);
+  EXPECT_EQ(f.green().score, 1.0f);
 }
 
 // A hit that moves the target onto the head again is a new hit, and scores at once.
