@@ -191,7 +191,11 @@ std::string HelpText() {
   for (const Option& option : kOptions) {
     std::string head = "  " + std::string(option.name);
     if (!option.argument.empty()) head += " " + std::string(option.argument);
-    head += head.size() + 1 < kIndent ? std::string(kIndent - head.size(), ' ') : "\n" + std::string(kIndent, ' ');
+    if (head.size() + 1 < kIndent) {
+      head.append(kIndent - head.size(), ' ');
+    } else {
+      head.append(1, '\n').append(kIndent, ' ');
+    }
     text += head + Wrapped(option.help, kIndent, kWidth - kIndent) + '\n';
   }
   text +=

@@ -37,7 +37,7 @@ const std::vector<NamedKey>& NamedKeys() {
         {"F12", Key::Extended(134)},
     };
     for (int f = 1; f <= 10; ++f) {
-      named.push_back({"F" + std::to_string(f), Key::Extended(static_cast<std::uint8_t>(58 + f))});
+      named.push_back({std::string("F").append(std::to_string(f)), Key::Extended(static_cast<std::uint8_t>(58 + f))});
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       named.push_back({std::string("Ctrl+") + letter, Key::Ordinary(static_cast<std::uint8_t>(letter - 'A' + 1))});
@@ -84,7 +84,7 @@ struct ScriptPlace {
   throw KeyScriptError(message.str(), place.line, std::string(token));
 }
 
-std::string Quoted(std::string_view token) { return "'" + std::string(token) + "'"; }
+std::string Quoted(std::string_view token) { return std::string("'").append(token).append("'"); }
 
 // Splits a line at blanks; a "text" token runs to its closing quote, blanks and all.
 std::vector<std::string_view> SplitTokens(std::string_view line, const ScriptPlace& place) {

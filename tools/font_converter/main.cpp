@@ -135,7 +135,8 @@ std::string CodeList(const std::vector<int>& codes) {
       list += line + "\n";
       line = "//  ";
     }
-    line += " " + std::to_string(code);
+    line += ' ';
+    line += std::to_string(code);
   }
   return list + (codes.empty() ? line + " none" : line) + "\n";
 }
