@@ -28,7 +28,7 @@ fi
 rm -f "$prefix.log"
 
 icon_sizes="16 24 32 48 64 128 256"
-expected="games/vingurkas
+expected="bin/vingurkas
 share/applications/vingurkas.desktop
 share/doc/vingurkas/changelog.gz
 share/doc/vingurkas/copyright
@@ -39,7 +39,7 @@ expected=$(LC_ALL=C sort <<<"$expected")
 [ "$installed" = "$expected" ] ||
   fail "installed files differ from the expected ones:"$'\n'"$(diff <(echo "$expected") <(echo "$installed"))"
 
-game=$prefix/games/vingurkas
+game=$prefix/bin/vingurkas
 [ -x "$game" ] || { fail "$game is not executable"; echo "$failures failure(s)"; exit 1; }
 
 # --version and --help in the usual form; a wrong option gives the usage and status 2.
@@ -76,14 +76,15 @@ else
   fail "$page_file is not gzip"
 fi
 
-# The menu entry starts the window game by a name the install provides, with its icon.
+# The menu entry starts the window game by the name of the installed program, found on
+# PATH in the prefix's bin/, with its icon.
 desktop=$prefix/share/applications/vingurkas.desktop
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(head -n1 "$desktop")" = "[Desktop Entry]" ] || fail "the desktop file starts with '$(head -n1 "$desktop")'"
 [ "$(entry Type)" = Application ] || fail "Type is '$(entry Type)'"
 [ -n "$(entry Name)" ] || fail "the entry has no Name"
 exec_line=$(entry Exec)
-[ -x "$prefix/games/${exec_line%% *}" ] || fail "Exec '$exec_line' is not an installed program"
+[ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec '$exec_line' is not an installed program"
 [ "$exec_line" = vingurkas ] || fail "Exec '$exec_line' passes options: the menu starts the window game"
 [[ ";$(entry Categories)" == *";Game;"* ]] || fail "Categories '$(entry Categories)' lacks Game"
 [ "$(entry Terminal)" = false ] || fail "Terminal is not false"
