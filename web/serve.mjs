@@ -1,9 +1,14 @@
 #!/usr/bin/env node
 // Serves the built page on this computer only: node web/serve.mjs [--port N] [FOLDER]
 // (the folder defaults to build-web/site). The end-to-end test starts the same server.
+//
+// Whatever a client sends, the server stays up: a request it cannot make sense of gets
+// 400, and only regular files inside the folder (after following links) are served,
+// streamed so that many large downloads at once cost no more memory than one.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { pipeline } from 'node:stream';
 import { fileURLToPath } from 'node:url';
 
 const kTypes = {
@@ -15,61 +20,155 @@ const kTypes = {
   '.png': 'image/png',
 };
 
+const kUsage = 'usage: node web/serve.mjs [--port N] [FOLDER]';
+
+function refuse(response, status, text) {
+  if (response.headersSent) {
+    response.destroy();
+    return;
+  }
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' }).end(`${text}\n`);
+}
+
+// The path inside the folder a request names, or null when it names none.
+function requestedName(url) {
+  if (typeof url !== 'string' || !url.startsWith('/')) return null;
+  let name;
+  try {
+    name = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+  } catch {
+    return null;
+  }
+  if (name.includes('\0')) return null;
+  return name.endsWith('/') ? `${name}index.html` : name;
+}
+
+const inside = (root, file) => file === root || file.startsWith(root + path.sep);
+
+async function answer(root, request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    response.writeHead(405, { Allow: 'GET, HEAD' }).end();
+    return;
+  }
+  const name = requestedName(request.url);
+  if (name === null) {
+    refuse(response, 400, 'bad request');
+    return;
+  }
+  let real;
+  try {
+    real = await fs.promises.realpath(path.join(root, path.normalize(name)));
+  } catch {
+    refuse(response, 404, 'not found');
+    return;
+  }
+  // A link may lead anywhere; what it leads to is what counts.
+  if (!inside(root, real)) {
+    refuse(response, 403, 'forbidden');
+    return;
+  }
+  let file;
+  try {
+    // Not blocking: a FIFO would otherwise hold a thread until someone writes to it.
+    file = await fs.promises.open(real, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+  } catch {
+    refuse(response, 404, 'not found');
+    return;
+  }
+  let size;
+  try {
+    const stat = await file.stat();
+    if (!stat.isFile()) throw new Error('not a regular file');
+    size = stat.size;
+  } catch {
+    await file.close();
+    refuse(response, 404, 'not found');
+    return;
+  }
+  response.writeHead(200, {
+    'Content-Type': kTypes[path.extname(real)] || 'application/octet-stream',
+    'Content-Length': size,
+    'Cache-Control': 'no-cache',
+  });
+  if (request.method === 'HEAD' || size === 0) {
+    await file.close();
+    response.end();
+    return;
+  }
+  // A client that goes away mid-download only ends its own stream.
+  pipeline(file.createReadStream({ end: Math.max(0, size - 1), autoClose: true }), response, () => {});
+}
+
 // Resolves to the listening server; port 0 picks a free one (server.address().port).
-export function serve(folder, port = 8080) {
-  const root = path.resolve(folder);
+export async function serve(folder, port = 8080) {
+  const root = await fs.promises.realpath(folder);
   const server = http.createServer((request, response) => {
-    if (request.method !== 'GET' && request.method !== 'HEAD') {
-      response.writeHead(405, { Allow: 'GET, HEAD' }).end();
-      return;
-    }
-    let name;
-    try {
-      name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    } catch {
-      response.writeHead(400).end();
-      return;
-    }
-    if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(root, path.normalize(name));
-    if (file !== root && !file.startsWith(root + path.sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
-        return;
-      }
-      response.writeHead(200, {
-        'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': data.length,
-        'Cache-Control': 'no-cache',
-      });
-      response.end(request.method === 'HEAD' ? undefined : data);
-    });
+    answer(root, request, response).catch(() => refuse(response, 500, 'internal error'));
+  });
+  // Requests the HTTP parser itself refuses (bad bytes in the request line or a header).
+  server.on('clientError', (error, socket) => {
+    if (socket.writable && !socket.writableEnded) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+    socket.destroy();
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(port, '127.0.0.1', () => resolve(server));
+    server.listen(port, '127.0.0.1', () => {
+      server.off('error', reject);
+      resolve(server);
+    });
   });
 }
 
-if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const args = process.argv.slice(2);
+// The command line's port and folder; throws a one-line reason for a bad one.
+export function readArguments(args, defaultFolder) {
   let port = 8080;
-  let folder = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'build-web', 'site');
+  let folder = null;
   for (let i = 0; i < args.length; ++i) {
-    if (args[i] === '--port' && i + 1 < args.length) {
-      port = Number(args[++i]);
+    const arg = args[i];
+    if (arg === '--help' || arg === '-h') {
+      return { help: true };
+    } else if (arg === '--port') {
+      if (i + 1 >= args.length) throw new Error('--port needs a number');
+      const value = args[++i];
+      if (!/^[0-9]{1,5}$/.test(value) || Number(value) > 65535) {
+        throw new Error(`--port: '${value}' is not a port number (0 to 65535, 0 picks a free one)`);
+      }
+      port = Number(value);
+    } else if (arg.startsWith('-') && arg !== '-') {
+      throw new Error(`unknown option '${arg}'`);
+    } else if (folder !== null) {
+      throw new Error(`one folder only: '${folder}' and '${arg}'`);
     } else {
-      folder = args[i];
+      folder = arg;
     }
   }
+  return { port, folder: folder ?? defaultFolder };
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const defaultFolder = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'build-web', 'site');
+  let options;
+  try {
+    options = readArguments(process.argv.slice(2), defaultFolder);
+  } catch (error) {
+    console.error(`vingurkas: ${error.message} (${kUsage})`);
+    process.exit(2);
+  }
+  if (options.help) {
+    console.log(kUsage);
+    process.exit(0);
+  }
+  const { port, folder } = options;
   if (!fs.existsSync(path.join(folder, 'index.html'))) {
     console.error(`vingurkas: no page in ${folder}; build it first with make web`);
     process.exit(1);
   }
-  const server = await serve(folder, port);
-  console.log(`vingurkas: the page is at http://localhost:${server.address().port}/ (Ctrl+C stops)`);
+  try {
+    const server = await serve(folder, port);
+    console.log(`vingurkas: the page is at http://localhost:${server.address().port}/ (Ctrl+C stops)`);
+  } catch (error) {
+    const reasons = { EADDRINUSE: 'is in use', EACCES: 'needs rights this user does not have' };
+    console.error(`vingurkas: port ${port} ${reasons[error.code] || `cannot be used (${error.code || error.message})`}`);
+    process.exit(1);
+  }
 }
