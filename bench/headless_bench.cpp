@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "services/services.h"
 
 namespace vingurkas {

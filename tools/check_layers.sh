@@ -22,6 +22,6 @@ for layer in "${!allowed[@]}"; do
       echo "layer violation: $file includes from $target/"
       status=1
     fi
-  done < <(grep -H '#include "' "$dir"/*.h "$dir"/*.cpp 2>/dev/null)
+  done < <(grep -rH --include='*.h' --include='*.cpp' '#include "' "$dir")
 done
 exit $status

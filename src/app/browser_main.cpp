@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "gameflow/run_game.h"
-#include "host/browser_host.h"
+#include "host/browser/browser_host.h"
 #include "playfield/game.h"
 #include "services/machine.h"
 #include "services/program.h"

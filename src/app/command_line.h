@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 
 namespace vingurkas {
 

@@ -8,7 +8,7 @@
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 #include "playfield/game.h"
 #include "services/machine.h"
 #include "services/program.h"

@@ -3,7 +3,7 @@
 // the hosts have in common. The machine knows a host only as a HostLink and calls it at
 // sync points; this adds what main() needs to start a run and to finish it. No SDL type
 // appears here, and no game folder includes it. Each host has files of its own
-// (headless_host.h, and those of the window and the browser).
+// (in headless/, window/ and browser/).
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "host/decoded_png.h"
 #include "host/png_shot.h"
 #include "host/scratch_dir.h"
-#include "host/wav_writer.h"
+#include "host/headless/wav_writer.h"
 #include "services/cost_table.h"
 #include "services/services.h"
 

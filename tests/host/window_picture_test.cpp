@@ -1,4 +1,4 @@
-#include "host/window_picture.h"
+#include "host/window/window_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The page around the game: the picture, the keyboard, the sound and the address's
-// settings, as the browser host (src/host/browser_*.cpp) asks for them through
+// settings, as the browser host (src/host/browser/) asks for them through
 // Module.page. Tests and curious players reach the running game through window.vingurkas.
 'use strict';
 

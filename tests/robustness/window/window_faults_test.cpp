@@ -30,7 +30,7 @@
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 #include "robustness/live_heap.h"
 #include "screens/screen_test_support.h"
 #include "services/text_screen.h"

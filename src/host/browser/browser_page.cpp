@@ -1,4 +1,4 @@
-#include "host/browser_page.h"
+#include "host/browser/browser_page.h"
 
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>

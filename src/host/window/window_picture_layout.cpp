@@ -2,7 +2,7 @@
 #include <array>
 
 #include "host/png_shot.h"
-#include "host/window_picture.h"
+#include "host/window/window_picture.h"
 
 namespace vingurkas {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/window_picture.h"
+#include "host/window/window_picture.h"
 
 namespace vingurkas {
 

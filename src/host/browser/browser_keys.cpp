@@ -1,4 +1,4 @@
-#include "host/browser_keys.h"
+#include "host/browser/browser_keys.h"
 
 #include <SDL2/SDL_keyboard.h>
 

@@ -1,4 +1,4 @@
-#include "host/browser_host.h"
+#include "host/browser/browser_host.h"
 
 #include <emscripten/emscripten.h>
 
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/browser_keys.h"
-#include "host/browser_page.h"
-#include "host/browser_sound.h"
+#include "host/browser/browser_keys.h"
+#include "host/browser/browser_page.h"
+#include "host/browser/browser_sound.h"
 #include "host/png_shot.h"
-#include "host/tone_log.h"
-#include "host/window_key_feed.h"
-#include "host/window_pacer.h"
+#include "host/heard_tones.h"
+#include "host/key_feed.h"
+#include "host/pacer.h"
 #include "services/machine.h"
 
 namespace vingurkas {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tone_log.h"
+#include "host/heard_tones.h"
 
 namespace vingurkas {
 

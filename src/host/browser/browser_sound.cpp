@@ -1,4 +1,4 @@
-#include "host/browser_sound.h"
+#include "host/browser/browser_sound.h"
 
 #include <algorithm>
 #include <cmath>

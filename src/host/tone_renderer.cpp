@@ -1,4 +1,4 @@
-#include "host/window_sound.h"
+#include "host/tone_renderer.h"
 
 #include <algorithm>
 #include <array>

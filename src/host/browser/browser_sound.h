@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/browser_page.h"
-#include "host/window_pacer.h"
-#include "host/window_sound.h"
+#include "host/browser/browser_page.h"
+#include "host/pacer.h"
+#include "host/tone_renderer.h"
 
 namespace vingurkas {
 

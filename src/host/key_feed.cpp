@@ -1,4 +1,4 @@
-#include "host/window_key_feed.h"
+#include "host/key_feed.h"
 
 #include "services/machine.h"
 

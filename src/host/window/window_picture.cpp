@@ -1,4 +1,4 @@
-#include "host/window_picture.h"
+#include "host/window/window_picture.h"
 
 #include <SDL2/SDL.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/window_quiet.h"
+#include "host/window/window_quiet.h"
 
 namespace vingurkas {
 

@@ -1,4 +1,4 @@
-#include "host/tone_log.h"
+#include "host/heard_tones.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 
 #include <algorithm>
 
-#include "host/wav_writer.h"
+#include "host/headless/wav_writer.h"
 #include "services/keyboard.h"
 #include "services/machine.h"
 

@@ -1,4 +1,4 @@
-#include "host/window_keys.h"
+#include "host/key_translator.h"
 
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>

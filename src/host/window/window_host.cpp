@@ -1,4 +1,4 @@
-#include "host/window_host.h"
+#include "host/window/window_host.h"
 
 #include <SDL2/SDL.h>
 
@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "host/shot_schedule.h"
-#include "host/window_audio.h"
-#include "host/window_key_feed.h"
-#include "host/window_keys.h"
-#include "host/window_pacer.h"
+#include "host/window/sound_device.h"
+#include "host/key_feed.h"
+#include "host/key_translator.h"
+#include "host/pacer.h"
 #include "services/machine.h"
 
 namespace vingurkas {

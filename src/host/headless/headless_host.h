@@ -7,7 +7,7 @@
 
 #include "host/host.h"
 #include "host/shot_schedule.h"
-#include "host/tone_log.h"
+#include "host/heard_tones.h"
 
 namespace vingurkas {
 

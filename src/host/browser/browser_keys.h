@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/window_keys.h"
+#include "host/key_translator.h"
 
 namespace vingurkas {
 

@@ -1,12 +1,12 @@
-#include "host/window_audio.h"
+#include "host/window/sound_device.h"
 
 #include <SDL2/SDL.h>
 
 #include <mutex>
 #include <optional>
 
-#include "host/window_quiet.h"
-#include "host/window_sound.h"
+#include "host/window/window_quiet.h"
+#include "host/tone_renderer.h"
 
 namespace vingurkas {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window_pacer.h"
+#include "host/pacer.h"
 #include "services/tone.h"
 
 namespace vingurkas {
