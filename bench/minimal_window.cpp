@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     if (n == UINT32_MAX || std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(seconds)) break;
     // A band that moves down one row a frame, so every frame is new.
     for (int y = 0; y < 480; ++y) {
-      const std::uint32_t colour = (static_cast<std::uint32_t>(y) + n) % 480 < 16 ? 0xFFFFFF55u : 0xFF0000AAu;
-      std::fill(frame.begin() + y * 640, frame.begin() + (y + 1) * 640, colour);
+      const std::uint32_t color = (static_cast<std::uint32_t>(y) + n) % 480 < 16 ? 0xFFFFFF55u : 0xFF0000AAu;
+      std::fill(frame.begin() + y * 640, frame.begin() + (y + 1) * 640, color);
     }
     SDL_UpdateTexture(texture, nullptr, frame.data(), 640 * 4);
     SDL_RenderClear(renderer);

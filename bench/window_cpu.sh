@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window's CPU share, measured side by side on one virtual X display (Xvfb):
 #   (a) the game while a prompt waits for a key,
-#   (b) the game while the picture changes all the time: the title screen, whose colour
+#   (b) the game while the picture changes all the time: the title screen, whose color
 #       cycle changes the palette faster than the display refreshes (320 x 200, stretched),
 #       and play, where the runners move on every tick (640 x 480),
 #   (c) bench/minimal_window, which only shows a new 640 x 480 frame 60 times a second
@@ -58,7 +58,7 @@ playing=$(measure 8 "$game" --keys "$work/play.keys")
 minimal_share=$(measure 2 "$minimal" --seconds $((seconds + 10)))
 echo "over $seconds s on Xvfb, per cent of one core:"
 echo "  (a)  game, a prompt waiting for a key:    $waiting"
-echo "  (b1) game, title screen colour cycle:     $title"
+echo "  (b1) game, title screen color cycle:     $title"
 echo "  (b2) game, play:                          $playing"
 echo "  (c)  minimal SDL program, 60 frames/s:    $minimal_share"
 awk -v b="$title" -v p="$playing" -v c="$minimal_share" \

@@ -6,7 +6,7 @@
 #include "screens/score_entry.h"
 #include "screens/sound_check.h"
 #include "screens/speed_selector.h"
-#include "screens/yes_no_dialogs.h"
+#include "screens/yes_no_dialogues.h"
 #include "services/services.h"
 
 namespace vingurkas {
@@ -31,7 +31,7 @@ constexpr PlayerPrompts kPlayers[3] = {
 // One player's block: name, then the two steering keys.
 void AskPlayer(Machine& machine, GameSettings& settings, int player) {
   const PlayerPrompts& prompts = kPlayers[player];
-  SetTextColor(machine, DialogueColour(machine));
+  SetTextColor(machine, DialogueColor(machine));
   if (player == 0) PrintLine(machine, "");
   PrintLine(machine, kBlockSeparator);
   std::string& name = settings.names[player];
@@ -64,7 +64,7 @@ void ConfigureGame(Machine& machine, GameSettings& settings) {
     ChooseSpeed(machine, settings.speed);
     ClearScreen(machine);
 
-    SetTextColor(machine, DialogueColour(machine));
+    SetTextColor(machine, DialogueColor(machine));
     PrintLine(machine, "Ar su garsu(t/n)");
     if (IsYes(WaitForAnswer(machine))) {
       settings.tone_duration = kToneDurationWithSound;
@@ -78,7 +78,7 @@ void ConfigureGame(Machine& machine, GameSettings& settings) {
     ChooseTargetScore(machine, settings.score_to_reach);
 
     ClearScreen(machine);
-    SetTextColor(machine, DialogueColour(machine));
+    SetTextColor(machine, DialogueColor(machine));
     PrintLine(machine, "Ar norite, kad vingurkas butu ilgesnis(t/n)?");
     settings.extra_trail_length = IsYes(WaitForAnswer(machine)) ? 20 : 0;
 

@@ -37,12 +37,12 @@ void FlickerOneAttribute(Machine& machine, float radius) {
   SetPaletteEntry(machine, attribute, GrowingPaletteValue(machine, radius));
 }
 
-// Concentric circles from radius 0 to 30 in steps of 0.3, each in a random colour
-// (or all in the background colour when erasing), with a palette flicker per circle.
+// Concentric circles from radius 0 to 30 in steps of 0.3, each in a random color
+// (or all in the background color when erasing), with a palette flicker per circle.
 void DrawFirework(Machine& machine, float centre_x, float centre_y, bool erase) {
   for (float radius = 0.0f; radius <= kLargestRadius; radius = radius + kRadiusStep) {
-    const ColorIndex colour = erase ? 0 : RandomColour(machine, 1, 13);
-    DrawCircle(machine, centre_x, centre_y, radius, colour);
+    const ColorIndex color = erase ? 0 : RandomColor(machine, 1, 13);
+    DrawCircle(machine, centre_x, centre_y, radius, color);
     FlickerOneAttribute(machine, radius);
   }
 }
@@ -110,7 +110,7 @@ ReplayChoice ShowWinner(Machine& machine, Game& game) {
     PrintText(machine, "laim");
     PrintText(machine, "\x82");
     PrintLine(machine, "jo!");
-    SetTextColor(machine, RandomColour(machine, 1, 15));
+    SetTextColor(machine, RandomColor(machine, 1, 15));
     const float centre_x = RandomUnit(machine) * 320.0f;
     const float centre_y = RandomUnit(machine) * 200.0f;
     DrawFirework(machine, centre_x, centre_y, /*erase=*/false);

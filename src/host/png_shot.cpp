@@ -17,7 +17,7 @@ std::optional<ShotImage> CaptureShot(const Display& display) {
   const auto pixel_count = static_cast<std::size_t>(display.width) * static_cast<std::size_t>(display.height);
   image.indices.assign(display.pixels.begin(), display.pixels.begin() + static_cast<std::ptrdiff_t>(pixel_count));
   // The size tells the mode even after the end, when the mode is text again but the
-  // last picture stays: 320 x 200 is the 256-colour mode, 640 x 480 the 16-colour one.
+  // last picture stays: 320 x 200 is the 256-color mode, 640 x 480 the 16-color one.
   const std::size_t entries = display.width == 320 ? 256 : 16;
   image.palette.assign(display.palette.begin(), display.palette.begin() + static_cast<std::ptrdiff_t>(entries));
   return image;

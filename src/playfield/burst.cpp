@@ -64,7 +64,7 @@ void ScoreHit(Machine& machine, Game& game, RunnerId runner_id, TargetId target_
   runner.score = runner.score + target.value_points;
   MarkScoredInterior(field, runner_id, target_id);
   WipeTarget(machine, field, target);
-  target.fill_colour = RandomUnit(machine) * 14.0f + 1.0f;
+  target.fill_color = RandomUnit(machine) * 14.0f + 1.0f;
   target.x = RandomUnit(machine) * 400.0f + target.place_x_from;
   target.y = RandomUnit(machine) * 300.0f + target.place_y_from;
   field.burst.centre = {runner.x, runner.y};

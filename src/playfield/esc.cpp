@@ -1,7 +1,7 @@
 #include "playfield/esc.h"
 
 #include "screens/tile_wipe.h"
-#include "screens/yes_no_dialogs.h"
+#include "screens/yes_no_dialogues.h"
 #include "services/display.h"
 #include "services/program.h"
 

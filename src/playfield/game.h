@@ -1,13 +1,14 @@
 #pragma once
 // The game's program-wide records. Everything starts zero and empty, and lives for the
 // whole run: the play field is never rebuilt, so a round inherits what the last one left.
-// Only what never changes is set from the start: the runners' colours and the targets'
+// Only what never changes is set from the start: the runners' colors and the targets'
 // frames, values and sizes.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "screens/screen_kit.h"
 #include "services/display.h"
 #include "services/keyboard.h"
 
@@ -24,25 +25,18 @@ struct GameSettings {
   std::int16_t extra_trail_length = 0;  // 0 or 20
 };
 
-struct Point {
-  float x = 0.0f;
-  float y = 0.0f;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-inline constexpr int kTrailSlots = 30;
 inline constexpr std::int16_t kShortTrailLength = 10;
 
 // Head centres of the most recent ticks; slot k (1-based in the game's words) is
 // element k - 1. Only the first trail-length slots are used.
 using TrailRing = std::array<Point, kTrailSlots>;
 
-inline constexpr ColorIndex kRedRunnerColour = 12;
-inline constexpr ColorIndex kGreenRunnerColour = 10;
-inline constexpr ColorIndex kCyanRunnerColour = 11;
+inline constexpr ColorIndex kRedRunnerColor = 12;
+inline constexpr ColorIndex kGreenRunnerColor = 10;
+inline constexpr ColorIndex kCyanRunnerColor = 11;
 
 struct Runner {
-  ColorIndex colour = 0;
+  ColorIndex color = 0;
   // The player's name and keys, taken from the settings at every round start.
   std::string name{};
   KeyCode up_down_key{};   // flips vy
@@ -53,14 +47,14 @@ struct Runner {
   float score = 0.0f;  // always whole
 };
 
-inline constexpr ColorIndex kSmallFrameColour = 3;
-inline constexpr ColorIndex kLargeFrameColour = 1;
+inline constexpr ColorIndex kSmallFrameColor = 3;
+inline constexpr ColorIndex kLargeFrameColor = 1;
 
 struct Target {
   float x = 0.0f, y = 0.0f;  // top-left corner of the outer frame, not always whole
-  float fill_colour = 0.0f;  // kept unrounded; drawn as RoundToInt of it
+  float fill_color = 0.0f;  // kept unrounded; drawn as RoundToInt of it
   // Fixed for each target:
-  ColorIndex frame_colour = 0;
+  ColorIndex frame_color = 0;
   float value_points = 0.0f;
   int width_pixels = 0;   // outer size: x to x + width - 1
   int height_pixels = 0;  // outer size: y to y + height - 1
@@ -88,13 +82,13 @@ enum class RunnerId : std::uint8_t { Red = 0, Green = 1, Cyan = 2 };
 enum class TargetId : std::uint8_t { Small = 0, Large = 1 };
 
 struct PlayField {
-  std::array<Runner, 3> runners{Runner{.colour = kRedRunnerColour},
-                                Runner{.colour = kGreenRunnerColour},
-                                Runner{.colour = kCyanRunnerColour}};
-  Target small_target{.frame_colour = kSmallFrameColour, .value_points = 2.0f,
+  std::array<Runner, 3> runners{Runner{.color = kRedRunnerColor},
+                                Runner{.color = kGreenRunnerColor},
+                                Runner{.color = kCyanRunnerColor}};
+  Target small_target{.frame_color = kSmallFrameColor, .value_points = 2.0f,
                       .width_pixels = 31, .height_pixels = 16,
                       .place_x_from = 100.0f, .place_y_from = 100.0f};
-  Target large_target{.frame_colour = kLargeFrameColour, .value_points = 1.0f,
+  Target large_target{.frame_color = kLargeFrameColor, .value_points = 1.0f,
                       .width_pixels = 41, .height_pixels = 26,
                       .place_x_from = 110.0f, .place_y_from = 120.0f};
   std::int16_t trail_length = 0;

@@ -5,12 +5,12 @@
 namespace vingurkas {
 
 namespace {
-constexpr ColorIndex kScoreLineColour = 6;
+constexpr ColorIndex kScoreLineColor = 6;
 }  // namespace
 
 void PrintScoreLine(Machine& machine, const PlayField& field) {
   SetTextCursor(machine, 1, 1);
-  SetTextColor(machine, kScoreLineColour);
+  SetTextColor(machine, kScoreLineColor);
   PrintText(machine, "Jusu taskai: ");
   const Runner& red = RunnerOf(field, RunnerId::Red);
   const Runner& green = RunnerOf(field, RunnerId::Green);

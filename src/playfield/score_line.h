@@ -6,7 +6,7 @@ namespace vingurkas {
 class Machine;
 
 // "Jusu taskai: " and each runner's name, "=" and score, from the top-left cell, in the
-// play field's text colour; a long line goes on in the rows below.
+// play field's text color; a long line goes on in the rows below.
 void PrintScoreLine(Machine& machine, const PlayField& field);
 
 }  // namespace vingurkas

@@ -22,13 +22,13 @@ constexpr int kFrameWidth = 4;
 
 void FillInterior(Machine& machine, const Target& target) {
   FillBox(machine, target.x + kFrameWidth, target.y + kFrameWidth, Right(target, kFrameWidth),
-          Bottom(target, kFrameWidth), RoundToInt(target.fill_colour));
+          Bottom(target, kFrameWidth), RoundToInt(target.fill_color));
 }
 
 void DrawOutline(Machine& machine, const Target& target, int inset) {
   const auto in = static_cast<float>(inset);
   DrawBox(machine, target.x + in, target.y + in, Right(target, inset), Bottom(target, inset),
-          target.frame_colour);
+          target.frame_color);
 }
 
 struct PixelBox {

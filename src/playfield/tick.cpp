@@ -14,27 +14,27 @@ namespace {
 
 constexpr float kHeadRadius = 1.0f;
 
-// Hits are found by colour alone: 3 is always the small target and 1 the large one,
+// Hits are found by color alone: 3 is always the small target and 1 the large one,
 // whichever box the pixel belongs to.
-std::optional<TargetId> TargetNamedBy(int colour) {
-  if (colour == kSmallFrameColour) return TargetId::Small;
-  if (colour == kLargeFrameColour) return TargetId::Large;
+std::optional<TargetId> TargetNamedBy(int color) {
+  if (color == kSmallFrameColor) return TargetId::Small;
+  if (color == kLargeFrameColor) return TargetId::Large;
   return std::nullopt;
 }
 
 }  // namespace
 
-// A head on one target's interior whose fill rounds to the other target's frame colour
+// A head on one target's interior whose fill rounds to the other target's frame color
 // names that other target: it is scored and moved, the box under the head stays, and the
-// head reads the same colour again at every step it takes across that interior. So a
+// head reads the same color again at every step it takes across that interior. So a
 // runner that scored there skips its turn in the hit test until its head has left the
 // interior. Everything else scores as before: a moved target landing with its frame, or
-// with an interior of its own colour, under that head; another runner standing on a
+// with an interior of its own color, under that head; another runner standing on a
 // target; the same runner on any other interior. A mark for each runner also keeps two
 // runners on one such interior from taking turns for ever.
-std::optional<Hit> FindHit(const PlayField& field, const std::array<int, 3>& colours_read) {
+std::optional<Hit> FindHit(const PlayField& field, const std::array<int, 3>& colors_read) {
   for (std::size_t i = 0; i < field.runners.size(); ++i) {
-    const auto named = TargetNamedBy(colours_read[i]);
+    const auto named = TargetNamedBy(colors_read[i]);
     if (!named) continue;
     const Runner& runner = field.runners[i];
     const auto& scored_on = field.scored_on_interior[i];
@@ -84,13 +84,13 @@ std::optional<PlayOutcome> PlayTick(Machine& machine, Game& game) {
   for (const Runner& runner : field.runners) {
     DrawCircle(machine, runner.trail[slot].x, runner.trail[slot].y, kHeadRadius, field.background);
   }
-  for (const Runner& runner : field.runners) DrawCircle(machine, runner.x, runner.y, kHeadRadius, runner.colour);
-  std::array<int, 3> colours_read{};
+  for (const Runner& runner : field.runners) DrawCircle(machine, runner.x, runner.y, kHeadRadius, runner.color);
+  std::array<int, 3> colors_read{};
   for (std::size_t i = 0; i < field.runners.size(); ++i) {
-    colours_read[i] = ReadPixel(machine, field.runners[i].x, field.runners[i].y);
+    colors_read[i] = ReadPixel(machine, field.runners[i].x, field.runners[i].y);
   }
 
-  if (const auto hit = FindHit(field, colours_read)) {
+  if (const auto hit = FindHit(field, colors_read)) {
     ScoreHit(machine, game, hit->runner, hit->target);
     return std::nullopt;
   }

@@ -19,8 +19,8 @@ struct Hit {
 // a hit runs its burst and the next cycle's start before this returns.
 std::optional<PlayOutcome> PlayTick(Machine& machine, Game& game);
 
-// The hit test over the colours read under the red, green and cyan heads.
-std::optional<Hit> FindHit(const PlayField& field, const std::array<int, 3>& colours_read);
+// The hit test over the colors read under the red, green and cyan heads.
+std::optional<Hit> FindHit(const PlayField& field, const std::array<int, 3>& colors_read);
 
 // Drops the mark of every runner whose head has left the interior it last scored on.
 void ForgetLeftInteriors(PlayField& field);

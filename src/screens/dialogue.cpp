@@ -5,7 +5,7 @@
 
 namespace vingurkas {
 
-ColorIndex DialogueColour(Machine& machine) { return RandomColour(machine, 9, 14); }
+ColorIndex DialogueColor(Machine& machine) { return RandomColor(machine, 9, 14); }
 
 KeyCode WaitForAnswer(Machine& machine) {
   for (;;) {

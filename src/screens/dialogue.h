@@ -1,5 +1,5 @@
 #pragma once
-// What every question of the game shares: its random text colour and its wait for an answer.
+// What every question of the game shares: its random text color and its wait for an answer.
 #include "services/display.h"
 #include "services/keyboard.h"
 
@@ -7,8 +7,8 @@ namespace vingurkas {
 
 class Machine;
 
-// A colour from 9 to 14, the ends half as likely as the others (rounded halves to even).
-ColorIndex DialogueColour(Machine& machine);
+// A color from 9 to 14, the ends half as likely as the others (rounded halves to even).
+ColorIndex DialogueColor(Machine& machine);
 
 // Polls the keyboard until a key comes and returns it; keys typed earlier answer at once.
 KeyCode WaitForAnswer(Machine& machine);

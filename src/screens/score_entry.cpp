@@ -29,7 +29,7 @@ void ShowScore(Machine& machine, float score) {
 
 void ChooseTargetScore(Machine& machine, float& score_to_reach) {
   ClearScreen(machine);
-  SetTextColor(machine, DialogueColour(machine));
+  SetTextColor(machine, DialogueColor(machine));
   // Codes 27 and 26 are the arrow glyphs here, not control codes.
   PrintText(machine, "Iki kiek tasku zaisite  ");
   PrintText(machine, "\x1B");

@@ -7,7 +7,7 @@
 
 namespace vingurkas {
 
-ColorIndex RandomColour(Machine& machine, int lowest, int highest) {
+ColorIndex RandomColor(Machine& machine, int lowest, int highest) {
   // Single-precision arithmetic, rounded after each operation, as the game computes it.
   const float spread = static_cast<float>(highest - lowest);
   return RoundToInt(RandomUnit(machine) * spread + static_cast<float>(lowest));

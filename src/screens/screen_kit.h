@@ -1,6 +1,6 @@
 #pragma once
 // What several screens share besides the questions' own habits (screens/dialogue.h):
-// random colours and the pause that watches the clock.
+// random colors and the pause that watches the clock.
 #include <string_view>
 
 #include "services/display.h"
@@ -9,15 +9,12 @@ namespace vingurkas {
 
 class Machine;
 
-// A position on the screen in the game's single-precision coordinates.
-struct ScreenPoint {
-  float x = 0;
-  float y = 0;
-};
+// The slots of a trail of head centres: the runners' and the speed selector's dot's.
+inline constexpr int kTrailSlots = 30;
 
-// A colour from `lowest` to `highest` from one fresh random draw. Rounding halves to
-// even makes the two end colours come up half as often as the others.
-ColorIndex RandomColour(Machine& machine, int lowest, int highest);
+// A color from `lowest` to `highest` from one fresh random draw. Rounding halves to
+// even makes the two end colors come up half as often as the others.
+ColorIndex RandomColor(Machine& machine, int lowest, int highest);
 
 // Prints `text` from the given row and column, then ends the line.
 void PrintLineAt(Machine& machine, int row, int column, std::string_view text);

@@ -25,15 +25,15 @@ constexpr std::string_view kQuestion = "Koks bus greitis ?";
 constexpr std::string_view kQuestionBottom =
     "\xAF\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9\xAE";
 
-constexpr ColorIndex kTextColour = 6;
-constexpr ColorIndex kQuestionColour = 11;
-constexpr ColorIndex kDotColour = 12;
-constexpr ColorIndex kPreviewFrameColour = 11;
-constexpr float kFaceColour = 14;
+constexpr ColorIndex kTextColor = 6;
+constexpr ColorIndex kQuestionColor = 11;
+constexpr ColorIndex kDotColor = 12;
+constexpr ColorIndex kPreviewFrameColor = 11;
+constexpr float kFaceColor = 14;
 
 struct Frame {
   float x1, y1, x2, y2;
-  ColorIndex colour;
+  ColorIndex color;
 };
 
 // Four frames round the screen, three round the preview.
@@ -50,22 +50,21 @@ constexpr std::array<Frame, 7> kFrames{{
 constexpr std::int16_t kStartSpeed = 500;
 constexpr std::int16_t kSlowestSpeed = 2000;
 constexpr std::int16_t kSpeedAfterFastest = 3;
-constexpr int kTrailSlots = 30;
 
 void DrawSelectorScreen(Machine& machine) {
-  // Mode 12 is already in force, so selecting it keeps the colour set just before.
-  SetTextColor(machine, kTextColour);
+  // Mode 12 is already in force, so selecting it keeps the color set just before.
+  SetTextColor(machine, kTextColor);
   SetScreenMode(machine, 12);
   SetTextGrid(machine, 80, 30);
   PrintLineAt(machine, 3, 5, kInstructions);
   PrintLineAt(machine, 9, 27, kQuestionTop);
   PrintLineAt(machine, 10, 28, kQuestionSides);
-  SetTextColor(machine, kQuestionColour);
+  SetTextColor(machine, kQuestionColor);
   PrintLineAt(machine, 10, 30, kQuestion);
-  SetTextColor(machine, kTextColour);
+  SetTextColor(machine, kTextColor);
   PrintLineAt(machine, 11, 27, kQuestionBottom);
-  for (const Frame& frame : kFrames) DrawBox(machine, frame.x1, frame.y1, frame.x2, frame.y2, frame.colour);
-  DrawFace(machine, 575, 430, kFaceColour);
+  for (const Frame& frame : kFrames) DrawBox(machine, frame.x1, frame.y1, frame.x2, frame.y2, frame.color);
+  DrawFace(machine, 575, 430, kFaceColor);
 }
 
 }  // namespace
@@ -78,11 +77,11 @@ void ChooseSpeed(Machine& machine, std::int16_t& speed) {
   float x = 300;
   float y = 300;
   speed = kStartSpeed;
-  std::array<ScreenPoint, kTrailSlots> trail{};
+  std::array<Point, kTrailSlots> trail{};
 
   for (int slot = 0;; slot = (slot + 1) % kTrailSlots) {
     DrawCircle(machine, trail[slot].x, trail[slot].y, 1, 0);
-    DrawCircle(machine, x, y, 1, kDotColour);
+    DrawCircle(machine, x, y, 1, kDotColor);
     trail[slot] = {x, y};
     x += dx;
     y += dy;
@@ -100,7 +99,7 @@ void ChooseSpeed(Machine& machine, std::int16_t& speed) {
     if (key == keys::kEsc) EndProgram(machine);
 
     // Repairs where the dots touched the preview frame; never before the first dot.
-    DrawBox(machine, 150, 250, 450, 450, kPreviewFrameColour);
+    DrawBox(machine, 150, 250, 450, 450, kPreviewFrameColor);
     if (x < 150) dx = 1;
     if (x > 450) dx = -1;
     if (y < 250) dy = 1;

@@ -17,8 +17,8 @@ constexpr int kRingSlots = 500;
 constexpr float kTileStep = 10;  // neighbouring 11 x 11 tiles share one pixel row or column
 constexpr float kPauseSeconds = 0.3f;
 
-void FillTile(Machine& machine, ScreenPoint corner, ColorIndex colour) {
-  FillBox(machine, corner.x, corner.y, corner.x + kTileStep, corner.y + kTileStep, colour);
+void FillTile(Machine& machine, Point corner, ColorIndex color) {
+  FillBox(machine, corner.x, corner.y, corner.x + kTileStep, corner.y + kTileStep, color);
 }
 
 }  // namespace
@@ -30,12 +30,12 @@ void TileWipe(Machine& machine) {
 
   // Until a slot has been written, its erase clears the square at (0, 0), which is why
   // the very first tile never shows.
-  std::array<ScreenPoint, kRingSlots> ring{};
+  std::array<Point, kRingSlots> ring{};
   int slot = 0;
   for (float y = 0; y <= 470; y += kTileStep) {
     for (float x = 0; x <= 620; x += kTileStep) {
       slot = (slot + 1) % kRingSlots;
-      FillTile(machine, {x, y}, RandomColour(machine, 1, 15));
+      FillTile(machine, {x, y}, RandomColor(machine, 1, 15));
       FillTile(machine, ring[slot], 0);
       ring[slot] = {x, y};
     }

@@ -4,7 +4,7 @@ namespace vingurkas {
 
 class Machine;
 
-// The farewell sweep of coloured tiles shown before the program ends on request.
+// The farewell sweep of colored tiles shown before the program ends on request.
 void TileWipe(Machine& machine);
 
 }  // namespace vingurkas

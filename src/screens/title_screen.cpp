@@ -24,29 +24,29 @@ constexpr std::string_view kTitleBottom =
     "\xD4\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC";
 constexpr std::string_view kVersionLine = "    2-a versija";
 
-constexpr ColorIndex kVersionColour = 2;
+constexpr ColorIndex kVersionColor = 2;
 constexpr int kFirstCycledAttribute = 80;
 constexpr int kLastCycledAttribute = 125;
 
 void DrawPlaid(Machine& machine) {
   // Lines past the right and bottom edges are drawn too; the clipping swallows them.
-  for (float x = 1; x <= 330; x += 10) DrawLine(machine, x, 0, x, 200, RandomColour(machine, 1, 21));
-  for (float y = 1; y <= 220; y += 5) DrawLine(machine, 0, y, 320, y, RandomColour(machine, 1, 21));
+  for (float x = 1; x <= 330; x += 10) DrawLine(machine, x, 0, x, 200, RandomColor(machine, 1, 21));
+  for (float y = 1; y <= 220; y += 5) DrawLine(machine, 0, y, 320, y, RandomColor(machine, 1, 21));
 }
 
 void DrawPanel(Machine& machine) {
   FillBox(machine, 52, 52, 260, 140, 0);
   for (float a = 1; a <= 8; a += 1) {
-    DrawBox(machine, 52 + a, 52 + a, 260 - a, 140 - a, RandomColour(machine, 1, 15));
+    DrawBox(machine, 52 + a, 52 + a, 260 - a, 140 - a, RandomColor(machine, 1, 15));
   }
 }
 
 void PrintTitle(Machine& machine) {
-  // The box takes whatever text colour the mode switch left; the wash repaints it.
+  // The box takes whatever text color the mode switch left; the wash repaints it.
   PrintLineAt(machine, 9, 10, kTitleTop);
   PrintLineAt(machine, 10, 10, kTitleMiddle);
   PrintLineAt(machine, 11, 10, kTitleBottom);
-  SetTextColor(machine, kVersionColour);
+  SetTextColor(machine, kVersionColor);
   PrintLineAt(machine, 15, 10, kVersionLine);
 }
 
@@ -61,7 +61,7 @@ void WashTitle(Machine& machine) {
   }
 }
 
-void CycleColoursUntilKey(Machine& machine) {
+void CycleColorsUntilKey(Machine& machine) {
   std::int16_t blue = 0;
   std::int16_t green = 0;
   std::int16_t red = 0;
@@ -88,7 +88,7 @@ void ShowTitleScreen(Machine& machine) {
   DrawPanel(machine);
   PrintTitle(machine);
   WashTitle(machine);
-  CycleColoursUntilKey(machine);
+  CycleColorsUntilKey(machine);
 }
 
 }  // namespace vingurkas

@@ -33,14 +33,14 @@ inline constexpr VirtualTime kCircleCall = 36;
 inline constexpr VirtualTime kClearScreen = 9546;
 inline constexpr VirtualTime kModeSwitch = 14318;
 
-// One palette write: about 0.3 ms (the title's colour cycle sweeps its 46 entries in
+// One palette write: about 0.3 ms (the title's color cycle sweeps its 46 entries in
 // about 15 ms; each firework of the winner screen makes 202 of them).
 inline constexpr VirtualTime kPaletteWrite = 358;
 
 // Drawing one glyph into its cell, background included: about 18 us. The score line
 // of play (58 glyphs with the default names) is then about a third of a tick.
 inline constexpr VirtualTime kGlyph = 22;
-// Cursor placement, colour change, and the set-up of one print call: about 10 us.
+// Cursor placement, color change, and the set-up of one print call: about 10 us.
 inline constexpr VirtualTime kTextCall = 12;
 // Scrolling the text window by one row: a block move of the window, about 8 ms.
 inline constexpr VirtualTime kScroll = 9546;

@@ -19,7 +19,7 @@ void BlankPicture(Display& display) {
 }
 
 // Both a new mode and a new grid set the adapter up from scratch: a blank picture and
-// the default colours.
+// the default colors.
 void ResetPicture(Display& display, const TextGrid& grid) {
   display.grid = grid;
   display.palette = DefaultPalette();
@@ -32,7 +32,7 @@ void SetScreenMode(Machine& machine, int mode) {
   if (mode != 12 && mode != 13) throw ArgumentError{};
   Display& display = machine.display;
   const auto wanted = static_cast<ScreenMode>(mode);
-  // The dialogs drawn over the play field select its mode again and rely on keeping it.
+  // The dialogues drawn over the play field select its mode again and rely on keeping it.
   if (display.mode == wanted) return;
   display.mode = wanted;
   if (wanted == ScreenMode::Vga640x480) {
@@ -44,7 +44,7 @@ void SetScreenMode(Machine& machine, int mode) {
     display.height = 200;
     ResetPicture(display, TextGrid{40, 25, 8});
   }
-  display.text_colour = 15;
+  display.text_color = 15;
   machine.Charge(cost::kModeSwitch);
 }
 
@@ -64,12 +64,12 @@ void ClearScreen(Machine& machine) {
   machine.Charge(cost::kClearScreen);
 }
 
-void SetPixel(Machine& machine, float x, float y, ColorIndex colour) {
+void SetPixel(Machine& machine, float x, float y, ColorIndex color) {
   Display& display = machine.display;
   const int px = RoundToInt(x);
   const int py = RoundToInt(y);
   if (display.OnScreen(px, py)) {
-    PutPixel(display, px, py, DrawnColour(display, colour));
+    PutPixel(display, px, py, DrawnColor(display, color));
     display.changed = true;
   }
   machine.Charge(cost::kPlotPoint);

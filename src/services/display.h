@@ -12,6 +12,13 @@ class Machine;
 
 using ColorIndex = int;
 
+// A position on the screen in the game's single-precision coordinates.
+struct Point {
+  float x = 0.0f;
+  float y = 0.0f;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
 enum class ScreenMode : std::uint8_t { Text = 0, Vga640x480 = 12, Vga320x200 = 13 };
 
 struct PaletteEntry {
@@ -51,7 +58,7 @@ struct Display {
   Palette palette = DefaultPalette();
   TextGrid grid;
   TextCursor cursor;
-  ColorIndex text_colour = 15;
+  ColorIndex text_color = 15;
   // Set by every operation that changes pixels or palette; hosts clear it when they show.
   bool changed = false;
 
@@ -70,12 +77,12 @@ struct CircleOptions {
 void SetScreenMode(Machine& machine, int mode);
 void SetTextGrid(Machine& machine, int columns, int rows);
 void ClearScreen(Machine& machine);
-void SetPixel(Machine& machine, float x, float y, ColorIndex colour);
+void SetPixel(Machine& machine, float x, float y, ColorIndex color);
 int ReadPixel(Machine& machine, float x, float y);
-void DrawLine(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex colour);
-void DrawBox(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex colour);
-void FillBox(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex colour);
-void DrawCircle(Machine& machine, float x, float y, float radius, ColorIndex colour,
+void DrawLine(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex color);
+void DrawBox(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex color);
+void FillBox(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex color);
+void DrawCircle(Machine& machine, float x, float y, float radius, ColorIndex color,
                 const CircleOptions& options = {});
 void SetPaletteEntry(Machine& machine, int attribute, std::int32_t value);
 

@@ -25,17 +25,17 @@ Corners RoundCorners(float x1, float y1, float x2, float y2) {
 
 }  // namespace
 
-void DrawBox(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex colour) {
+void DrawBox(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex color) {
   Display& display = machine.display;
   const auto [ax, ay, bx, by] = RoundCorners(x1, y1, x2, y2);
-  const std::uint8_t index = DrawnColour(display, colour);
+  const std::uint8_t index = DrawnColor(display, color);
   // Four lines, each clipped by itself; the corners are set twice.
   const int drawn = RasterLine(display, ax, by, bx, by, index) + RasterLine(display, ax, ay, bx, ay, index) +
                     RasterLine(display, bx, ay, bx, by, index) + RasterLine(display, ax, ay, ax, by, index);
   machine.Charge(4 * cost::kDrawCall + static_cast<VirtualTime>(drawn) * cost::kPlotPoint);
 }
 
-void FillBox(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex colour) {
+void FillBox(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex color) {
   Display& display = machine.display;
   const auto [ax, ay, bx, by] = RoundCorners(x1, y1, x2, y2);
   const int left = std::max(std::min(ax, bx), 0);
@@ -44,7 +44,7 @@ void FillBox(Machine& machine, float x1, float y1, float x2, float y2, ColorInde
   const int bottom = std::min(std::max(ay, by), display.height - 1);
   VirtualTime filled = 0;
   if (left <= right && top <= bottom) {
-    const std::uint8_t index = DrawnColour(display, colour);
+    const std::uint8_t index = DrawnColor(display, color);
     const auto span = static_cast<std::size_t>(right - left + 1);
     for (int y = top; y <= bottom; ++y) {
       std::memset(&display.pixels[static_cast<std::size_t>(y) * display.width + left], index, span);

@@ -173,8 +173,8 @@ int TraceOutline(OutlinePlotter& plotter, int r, int eighth, const AxisScale& sc
 
 }  // namespace
 
-void DrawCircle(Machine& machine, float x, float y, float radius, ColorIndex colour, const CircleOptions& options) {
-  if (radius < 0.0f || colour < -1) throw ArgumentError{};
+void DrawCircle(Machine& machine, float x, float y, float radius, ColorIndex color, const CircleOptions& options) {
+  if (radius < 0.0f || color < -1) throw ArgumentError{};
   if (IsBadAngle(options.start_angle) || IsBadAngle(options.end_angle)) throw ArgumentError{};
   Display& display = machine.display;
   const int r = RoundToInt(radius);
@@ -184,7 +184,7 @@ void DrawCircle(Machine& machine, float x, float y, float radius, ColorIndex col
   const int eighth = static_cast<int>(std::nearbyint(static_cast<float>(r) * kInverseSqrt2));
 
   OutlinePlotter plotter{display, display.pixels.data(), display.width, display.height,
-                         cx,      cy,                    DrawnColour(display, colour), ArcFor(options, r, eighth)};
+                         cx,      cy,                    DrawnColor(display, color), ArcFor(options, r, eighth)};
   const int points = plotter.arc.whole ? TraceOutline<false>(plotter, r, eighth, scale)
                                        : TraceOutline<true>(plotter, r, eighth, scale);
   display.changed = true;

@@ -104,10 +104,10 @@ int RasterLine(Display& display, int x1, int y1, int x2, int y2, std::uint8_t in
   return drawn;
 }
 
-void DrawLine(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex colour) {
+void DrawLine(Machine& machine, float x1, float y1, float x2, float y2, ColorIndex color) {
   Display& display = machine.display;
   const int drawn =
-      RasterLine(display, RoundToInt(x1), RoundToInt(y1), RoundToInt(x2), RoundToInt(y2), DrawnColour(display, colour));
+      RasterLine(display, RoundToInt(x1), RoundToInt(y1), RoundToInt(x2), RoundToInt(y2), DrawnColor(display, color));
   machine.Charge(cost::kDrawCall + static_cast<VirtualTime>(drawn) * cost::kPlotPoint);
 }
 

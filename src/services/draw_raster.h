@@ -1,5 +1,5 @@
 #pragma once
-// What the drawing operations share: the colour a call actually writes, and the line
+// What the drawing operations share: the color a call actually writes, and the line
 // rasteriser that DrawLine, DrawBox and the spokes of DrawCircle all go through.
 #include <cstdint>
 
@@ -7,10 +7,10 @@
 
 namespace vingurkas {
 
-// Mode 13 writes a colour as given; mode 12 has only 16 indices and draws any higher
-// one as 15. A colour outside 0..255 keeps its low byte first.
-inline std::uint8_t DrawnColour(const Display& display, ColorIndex colour) {
-  const auto index = static_cast<std::uint8_t>(colour);
+// Mode 13 writes a color as given; mode 12 has only 16 indices and draws any higher
+// one as 15. A color outside 0..255 keeps its low byte first.
+inline std::uint8_t DrawnColor(const Display& display, ColorIndex color) {
+  const auto index = static_cast<std::uint8_t>(color);
   if (display.mode != ScreenMode::Vga320x200 && index > 15) return 15;
   return index;
 }

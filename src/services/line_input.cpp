@@ -302,7 +302,7 @@ class LineEditor {
     }
   }
 
-  // The cursor mark: the cell at the input position inverted with the text colour, the
+  // The cursor mark: the cell at the input position inverted with the text color, the
   // whole cell when overwriting, its lower half when inserting. Inverting twice leaves
   // the cell as it was.
   void InvertCursorCell() {
@@ -312,7 +312,7 @@ class LineEditor {
     const int left = 8 * (cell.column - 1);
     const int top = height * (cell.row - 1) + (inserting_ ? height / 2 : 0);
     const int bottom = height * cell.row;
-    const auto mask = static_cast<std::uint8_t>(display.text_colour);
+    const auto mask = static_cast<std::uint8_t>(display.text_color);
     for (int y = std::max(top, 0); y < bottom; ++y) {
       for (int x = left; x < left + 8; ++x) {
         if (!display.OnScreen(x, y)) continue;

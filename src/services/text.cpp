@@ -57,7 +57,7 @@ void LineEnd(Machine& machine) {
   }
 }
 
-// Replaces every pixel of the cell at the cursor: ink in the text colour, the rest 0.
+// Replaces every pixel of the cell at the cursor: ink in the text color, the rest 0.
 void DrawGlyph(Machine& machine, std::uint8_t code) {
   Display& display = machine.display;
   const int height = display.grid.cell_height;
@@ -66,7 +66,7 @@ void DrawGlyph(Machine& machine, std::uint8_t code) {
   // Before the first mode is selected there is no picture to draw into.
   if (x0 + kGlyphWidth <= display.width && y0 + height <= display.height) {
     const std::uint8_t* rows = height == 16 ? Glyph8x16(code) : Glyph8x8(code);
-    const auto ink = static_cast<std::uint8_t>(display.text_colour);
+    const auto ink = static_cast<std::uint8_t>(display.text_color);
     for (int y = 0; y < height; ++y) {
       std::uint8_t* pixel = display.pixels.data() + static_cast<std::size_t>(y0 + y) * display.width + x0;
       for (int x = 0; x < kGlyphWidth; ++x) pixel[x] = (rows[y] & (0x80 >> x)) != 0 ? ink : 0;
@@ -154,11 +154,11 @@ void SetTextCursor(Machine& machine, int row, int column) {
   machine.Charge(cost::kTextCall);
 }
 
-void SetTextColor(Machine& machine, ColorIndex colour) {
+void SetTextColor(Machine& machine, ColorIndex color) {
   Display& display = machine.display;
   const ColorIndex largest = display.mode == ScreenMode::Vga320x200 ? 255 : 15;
-  if (colour < 0 || colour > largest) throw ArgumentError{};
-  display.text_colour = colour;
+  if (color < 0 || color > largest) throw ArgumentError{};
+  display.text_color = color;
   machine.Charge(cost::kTextCall);
 }
 

@@ -10,7 +10,7 @@ namespace vingurkas {
 class Machine;
 
 void SetTextCursor(Machine& machine, int row, int column);
-void SetTextColor(Machine& machine, ColorIndex colour);
+void SetTextColor(Machine& machine, ColorIndex color);
 void PrintText(Machine& machine, std::string_view text);
 void PrintLine(Machine& machine, std::string_view text);
 void PrintNumber(Machine& machine, float value);

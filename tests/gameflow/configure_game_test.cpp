@@ -112,7 +112,7 @@ TEST(ConfigureGame, ALongNameWrapsAndMovesTheRestOfTheBlockDown) {
   EXPECT_EQ(RowTextTrimmed(*screen, 10), "i sonus:");
 }
 
-TEST(ConfigureGame, EachBlockKeepsOneColourOfItsOwn) {
+TEST(ConfigureGame, EachBlockKeepsOneColorOfItsOwn) {
   TestMachine t;
   KeyTyper keys(t.machine);
   keys.Type(kEnter).Type('n').Line("A").Type('a').Type('b').Line("B").Type('c').Type('d').Line("C").Type('e');
@@ -122,21 +122,21 @@ TEST(ConfigureGame, EachBlockKeepsOneColourOfItsOwn) {
   RunProgram(t.machine, [&](Machine& m) { ConfigureGame(m, settings); });
   const Display* screen = t.host.Snapshot();
   ASSERT_NE(screen, nullptr);
-  // The colour of a row: the first lit pixel of its cells (16 pixels high in this grid).
-  const auto row_colour = [&](int row) {
+  // The color of a row: the first lit pixel of its cells (16 pixels high in this grid).
+  const auto row_color = [&](int row) {
     for (int y = (row - 1) * 16; y < row * 16; ++y)
       for (int x = 0; x < 640; ++x)
         if (screen->At(x, y) != 0) return static_cast<int>(screen->At(x, y));
     return 0;
   };
-  const int sound = row_colour(1), player1 = row_colour(3), player2 = row_colour(11), player3 = row_colour(17);
-  for (int colour : {sound, player1, player2, player3}) {
-    EXPECT_GE(colour, 9);
-    EXPECT_LE(colour, 14);
+  const int sound = row_color(1), player1 = row_color(3), player2 = row_color(11), player3 = row_color(17);
+  for (int color : {sound, player1, player2, player3}) {
+    EXPECT_GE(color, 9);
+    EXPECT_LE(color, 14);
   }
-  for (int row : {4, 6, 8, 9}) EXPECT_EQ(row_colour(row), player1) << row;
-  for (int row : {12, 14, 15}) EXPECT_EQ(row_colour(row), player2) << row;
-  for (int row : {18, 20, 21}) EXPECT_EQ(row_colour(row), player3) << row;
+  for (int row : {4, 6, 8, 9}) EXPECT_EQ(row_color(row), player1) << row;
+  for (int row : {12, 14, 15}) EXPECT_EQ(row_color(row), player2) << row;
+  for (int row : {18, 20, 21}) EXPECT_EQ(row_color(row), player3) << row;
   // Without sound, no tone at all.
   EXPECT_TRUE(StartedFrequencies(t.machine).empty());
   EXPECT_EQ(settings.tone_duration, 0.0f);

@@ -27,7 +27,7 @@ Game GameWithScores(float red, float green, float cyan) {
 }
 
 // A generator state whose first firework lands in the bottom-left corner, clear of the
-// rows the tests read (the draws are the text colour, then the centre x and y).
+// rows the tests read (the draws are the text color, then the centre x and y).
 std::uint32_t StateForCornerFirework() {
   for (std::uint32_t state = 1;; ++state) {
     Machine scratch;

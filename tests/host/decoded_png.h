@@ -60,7 +60,7 @@ inline ::testing::AssertionResult IsIndexedShot(const DecodedPng& png, png_uint_
   if (png.width != width || png.height != height || png.bit_depth != 8 || png.color_type != PNG_COLOR_TYPE_PALETTE ||
       png.palette.size() != palette_entries) {
     return ::testing::AssertionFailure() << png.width << " x " << png.height << ", depth " << png.bit_depth
-                                         << ", colour type " << png.color_type << ", " << png.palette.size()
+                                         << ", color type " << png.color_type << ", " << png.palette.size()
                                          << " palette entries";
   }
   return ::testing::AssertionSuccess();

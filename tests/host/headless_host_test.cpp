@@ -251,7 +251,7 @@ TEST(HeadlessRuns, ShotsThatCannotBeTakenAreReported) {
 }
 
 // A little program with everything a run can vary in: the clock seeds the random
-// colours, keys steer the drawing, tones follow the keys.
+// colors, keys steer the drawing, tones follow the keys.
 void Doodle(Machine& m) {
   SetScreenMode(m, 12);
   SeedRandom(m, SecondsSinceMidnight(m));
@@ -303,7 +303,7 @@ TEST(HeadlessRuns, TheSameScriptAndStartGiveTheSameShotsAndTones) {
   EXPECT_EQ(first.tones, second.tones);
   EXPECT_EQ(std::count(first.tones.begin(), first.tones.end(), '\n'), 7);  // a tone per key but Esc
 
-  // Another start time seeds other colours: the comparison above can tell runs apart.
+  // Another start time seeds other colors: the comparison above can tell runs apart.
   const DoodleFiles other = RunDoodle(dir, "other", "start 10:00:01.00\n" + script.substr(script.find('\n') + 1));
   EXPECT_NE(first.end, other.end);
 }

@@ -19,7 +19,7 @@ struct KeyRead {
 };
 
 // A game that polls the keyboard between stretches of work of uneven length, as the
-// play loop and the dialogs do, and notes when it got each key.
+// play loop and the dialogues do, and notes when it got each key.
 std::vector<KeyRead> PlayFor(Machine& machine, VirtualTime until) {
   std::vector<KeyRead> reads;
   std::uint32_t work = 12345;

@@ -84,7 +84,7 @@ TEST(IconPicture, ReductionsAverageThePixelsUnderEachNewPixelByTheirShare) {
   for (const Case& c : cases) EXPECT_EQ(Levels(Resize(Row(c.row), c.width, 1)), c.scaled);
 }
 
-TEST(IconPicture, AnEvenColourStaysEvenAtEveryIconSize) {
+TEST(IconPicture, AnEvenColorStaysEvenAtEveryIconSize) {
   Picture square(64, 64);
   for (Rgb& pixel : square.pixels) pixel = {201, 13, 77};
   for (int size : {16, 24, 32, 48, 64, 128, 256, 7, 100}) {
@@ -115,7 +115,7 @@ void WriteIndexedPng(const std::string& path, const std::vector<png_color>& pale
   std::fclose(file);
 }
 
-TEST(IconPng, AnIndexedShotIsReadAsTheColoursOfItsPalette) {
+TEST(IconPng, AnIndexedShotIsReadAsTheColorsOfItsPalette) {
   ScratchDir dir;
   WriteIndexedPng(dir / "shot.png", {{0, 0, 0}, {252, 84, 84}, {84, 252, 252}}, {2, 1});
   const Picture read = ReadPng(dir / "shot.png");

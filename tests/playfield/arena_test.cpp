@@ -47,7 +47,7 @@ struct TargetCase {
   TargetPixels small_pixels, large_pixels;
 };
 
-Target At(float x, float y, float fill) { return Target{.x = x, .y = y, .fill_colour = fill}; }
+Target At(float x, float y, float fill) { return Target{.x = x, .y = y, .fill_color = fill}; }
 
 const TargetPixels kSmallAtStart{{{{300, 200, 330, 215}, {301, 201, 329, 214}, {302, 202, 328, 213}, {303, 203, 327, 212}}},
                                  {304, 204, 326, 211}, 0};
@@ -86,10 +86,10 @@ TEST(DrawTargets, PaintsFramesAndInteriorsWithEveryCornerRoundedApart) {
     FillBox(f.machine, 0, 0, 639, 479, kUnderneath);
     f.field.small_target.x = c.small.x;
     f.field.small_target.y = c.small.y;
-    f.field.small_target.fill_colour = c.small.fill_colour;
+    f.field.small_target.fill_color = c.small.fill_color;
     f.field.large_target.x = c.large.x;
     f.field.large_target.y = c.large.y;
-    f.field.large_target.fill_colour = c.large.fill_colour;
+    f.field.large_target.fill_color = c.large.fill_color;
     DrawTargets(f.machine, f.field);
 
     std::vector<std::uint8_t> expected(640 * 480, kUnderneath);
@@ -155,8 +155,8 @@ TEST(StartRound, SetsTheStartPlacesAndLeavesWhatTheRoundInherits) {
   Place(f.cyan(), 333.0f, 222.5f, -1, 1);
   f.red().trail[4] = {12.0f, 34.0f};
   f.green().trail[29] = {56.0f, 78.0f};
-  f.field.small_target.fill_colour = 4.0f;
-  f.field.large_target.fill_colour = 13.0f;
+  f.field.small_target.fill_color = 4.0f;
+  f.field.large_target.fill_color = 13.0f;
   f.red().score = 5;
   f.cyan().score = 2;
 
@@ -175,8 +175,8 @@ TEST(StartRound, SetsTheStartPlacesAndLeavesWhatTheRoundInherits) {
   EXPECT_EQ(f.green().trail[29], (Point{56, 78}));
   EXPECT_EQ((Point{f.field.small_target.x, f.field.small_target.y}), (Point{300, 200}));
   EXPECT_EQ((Point{f.field.large_target.x, f.field.large_target.y}), (Point{100, 150}));
-  EXPECT_EQ(f.field.small_target.fill_colour, 4.0f);
-  EXPECT_EQ(f.field.large_target.fill_colour, 13.0f);
+  EXPECT_EQ(f.field.small_target.fill_color, 4.0f);
+  EXPECT_EQ(f.field.large_target.fill_color, 13.0f);
   EXPECT_EQ(f.red().score, 5.0f);
   EXPECT_EQ(f.cyan().score, 2.0f);
   EXPECT_EQ(f.red().name, "Ona");
@@ -186,8 +186,8 @@ TEST(StartRound, SetsTheStartPlacesAndLeavesWhatTheRoundInherits) {
 
   // The screen was cleared and holds the two targets alone.
   PlayFixture reference;
-  reference.field.small_target.fill_colour = 4.0f;
-  reference.field.large_target.fill_colour = 13.0f;
+  reference.field.small_target.fill_color = 4.0f;
+  reference.field.large_target.fill_color = 13.0f;
   DrawTargets(reference.machine, reference.field);
   EXPECT_EQ(f.Picture(), reference.Picture());
 }

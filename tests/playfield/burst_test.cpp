@@ -45,7 +45,7 @@ TEST(ScoreHit, ScoresWipesAndMovesTheTargetWithThreeDrawsInOrder) {
     ScoreHit(f.machine, f.game, RunnerId::Cyan, c.target);
 
     EXPECT_EQ(f.cyan().score, 3 + c.points);
-    EXPECT_EQ(target.fill_colour, draws[0] * 14 + 1);
+    EXPECT_EQ(target.fill_color, draws[0] * 14 + 1);
     EXPECT_EQ(target.x, draws[1] * 400 + c.place_from.x);
     EXPECT_EQ(target.y, draws[2] * 300 + c.place_from.y);
     // The old box is background from its first to its last column, 200.5 rounding to 200.
@@ -102,7 +102,7 @@ TEST(PlayBurst, Draws519SparksThroughARingOf260AndLeavesNoneBehind) {
 
     PlayBurst(f.machine, f.game);
 
-    EXPECT_EQ(f.machine.random.state, StateAfter(state, 519)) << "one colour draw per spark";
+    EXPECT_EQ(f.machine.random.state, StateAfter(state, 519)) << "one color draw per spark";
     // Sparks 261 to 519 took slots 1 to 259 again; slot 260 still holds spark 260.
     const auto& ring = f.field.burst.ring;
     for (int slot = 1; slot <= 259; ++slot) {
@@ -143,10 +143,10 @@ TEST(PlayBurst, ShowsYellowAndWhiteSparksWhileItRuns) {
   int yellow = 0, white = 0;
   for (int y = 120; y <= 200; ++y) {
     for (int x = 80; x <= 160; ++x) {
-      const int colour = f.At(x, y);
-      yellow += colour == 14;
-      white += colour == 15;
-      EXPECT_TRUE(colour == 0 || colour == 1 || colour == 14 || colour == 15) << colour;
+      const int color = f.At(x, y);
+      yellow += color == 14;
+      white += color == 15;
+      EXPECT_TRUE(color == 0 || color == 1 || color == 14 || color == 15) << color;
     }
   }
   EXPECT_GT(yellow, 10);

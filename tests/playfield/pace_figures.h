@@ -49,8 +49,8 @@ class SparkWatcher final : public HostLink {
     const int reach = 40;  // sparks fly at most 36 pixels out
     for (int y = std::max(0, y_ - reach); y <= std::min(479, y_ + reach); ++y) {
       for (int x = std::max(0, x_ - reach); x <= std::min(639, x_ + reach); ++x) {
-        const int colour = machine.display.At(x, y);
-        if (colour == 14 || colour == 15) {
+        const int color = machine.display.At(x, y);
+        if (color == 14 || color == 15) {
           if (first_seen_ == 0) first_seen_ = machine.Now();
           last_seen_ = machine.Now();
           return;

@@ -12,9 +12,9 @@ using testing::Place;
 using testing::PlayFixture;
 using testing::StateBefore;
 
-// A head on one target's interior filled in the other target's frame colour: the hit
+// A head on one target's interior filled in the other target's frame color: the hit
 // moves the other target, and the box under the head stays.
-TEST(Repetition, AHeadOnAnInteriorOfTheOtherColourScoresOnceThenMovesOn) {
+TEST(Repetition, AHeadOnAnInteriorOfTheOtherColorScoresOnceThenMovesOn) {
   struct Case {
     const char* name;
     TargetId under_head;
@@ -28,7 +28,7 @@ TEST(Repetition, AHeadOnAnInteriorOfTheOtherColourScoresOnceThenMovesOn) {
   };
   for (const Case& c : cases) {
     PlayFixture f;
-    TargetOf(f.field, c.under_head).fill_colour = c.fill;
+    TargetOf(f.field, c.under_head).fill_color = c.fill;
     DrawTargets(f.machine, f.field);
     Place(f.red(), c.head.x, c.head.y);
     const Target under_head = TargetOf(f.field, c.under_head);
@@ -55,14 +55,14 @@ TEST(Repetition, AHeadOnAnInteriorOfTheOtherColourScoresOnceThenMovesOn) {
   }
 }
 
-// A head crossing a large target filled in the small target's colour: one hit on the
+// A head crossing a large target filled in the small target's color: one hit on the
 // way in, then nothing until the head reaches the large target's own frame on the way
 // out, which is a hit of its own.
 TEST(Repetition, AHeadCrossingSuchAnInteriorScoresOnceOnIt) {
   PlayFixture f;
   f.field.large_target.x = 200;
   f.field.large_target.y = 200;
-  f.field.large_target.fill_colour = 3;
+  f.field.large_target.fill_color = 3;
   f.field.small_target.x = 450;
   f.field.small_target.y = 100;
   DrawTargets(f.machine, f.field);
@@ -86,7 +86,7 @@ TEST(Repetition, AHeadCrossingSuchAnInteriorScoresOnceOnIt) {
 
 TEST(Repetition, TwoRunnersOnSuchAnInteriorScoreOnceEachThenPlayGoesOn) {
   PlayFixture f;
-  f.field.small_target.fill_colour = 1.0f;
+  f.field.small_target.fill_color = 1.0f;
   DrawTargets(f.machine, f.field);
   Place(f.red(), 310, 206);
   Place(f.green(), 314, 206);
@@ -113,7 +113,7 @@ TEST(Repetition, AMovedTargetLandingUnderTheSameHeadScoresAgain) {
   };
   const Case cases[] = {
       {"its frame", 0x800000, {0, 7}},                    // left column of the outer outline
-      {"its interior in its own colour", 0x250000, {15, 8}},  // fill 0.1445 x 14 + 1 rounds to 3
+      {"its interior in its own color", 0x250000, {15, 8}},  // fill 0.1445 x 14 + 1 rounds to 3
   };
   for (const Case& c : cases) {
     PlayFixture f;

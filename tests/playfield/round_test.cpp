@@ -17,8 +17,8 @@ TEST(PlayRound, ASecondRoundGoesOnFromWhatTheFirstLeft) {
   Place(f.cyan(), 333, 222, -1, 1);
   f.red().trail[0] = {310, 207};    // inside the small target at its start place
   f.green().trail[0] = {120, 160};  // inside the large one
-  f.field.small_target.fill_colour = 5;
-  f.field.large_target.fill_colour = 9;
+  f.field.small_target.fill_color = 5;
+  f.field.large_target.fill_color = 9;
   f.red().score = 7;
   f.green().score = 3;
   f.game.settings.score_to_reach = 5;

@@ -28,7 +28,7 @@ std::vector<std::uint8_t> Printed(const std::vector<Piece>& pieces) {
   return reference.Picture();
 }
 
-TEST(ScoreLine, NamesAndScoresInTheNumberFormatInColourSix) {
+TEST(ScoreLine, NamesAndScoresInTheNumberFormatInColorSix) {
   PlayFixture f;
   f.red().score = 12;
   f.green().score = 2;

@@ -19,7 +19,7 @@
 #include "screens/screen_test_support.h"
 #include "screens/speed_selector.h"
 #include "screens/title_screen.h"
-#include "screens/yes_no_dialogs.h"
+#include "screens/yes_no_dialogues.h"
 #include "services/text_screen.h"
 
 namespace vingurkas {
@@ -96,7 +96,7 @@ std::vector<Key> ThenEnter(const Key& key) {
   return {key, kEnterKey};
 }
 
-// Whether the cells from (row, column) on show `text`, each in whatever colour it is
+// Whether the cells from (row, column) on show `text`, each in whatever color it is
 // printed in. Reading the cells of one text is far cheaper than reading a whole row.
 bool Shows(const Display& display, int row, int column, std::string_view text) {
   const int height = display.grid.cell_height;

@@ -51,10 +51,10 @@ PixelSet ShapePixels(float x, float y, const Shape& shape) {
   return LitPixels(fresh.machine.display);
 }
 
-PixelSet FacePixels(float x, float y, float colour) {
+PixelSet FacePixels(float x, float y, float color) {
   TestMachine test;
   SetScreenMode(test.machine, 12);
-  DrawFace(test.machine, x, y, colour);
+  DrawFace(test.machine, x, y, color);
   return LitPixels(test.machine.display);
 }
 
@@ -85,17 +85,17 @@ TEST(Face, LandmarksOfTheHeadEyesAndMouth) {
   EXPECT_EQ(face.count({596, 446}), 0u) << "the centre of the head stays empty";
 }
 
-TEST(Face, ColourIsRoundedHalvesToEven) {
+TEST(Face, ColorIsRoundedHalvesToEven) {
   struct Case {
-    float colour;
+    float color;
     ColorIndex drawn;
   };
   for (const Case& c : {Case{14, 14}, Case{13.5f, 14}, Case{12.5f, 12}, Case{9.6f, 10}, Case{10.4f, 10}}) {
     TestMachine test;
     SetScreenMode(test.machine, 12);
-    DrawFace(test.machine, 100, 200, c.colour);
+    DrawFace(test.machine, 100, 200, c.color);
     const PixelSet lit = LitPixels(test.machine.display);
-    EXPECT_EQ(PixelsOfColour(test.machine.display, c.drawn), lit) << "colour " << c.colour;
+    EXPECT_EQ(PixelsOfColor(test.machine.display, c.drawn), lit) << "color " << c.color;
     EXPECT_FALSE(lit.empty());
   }
 }

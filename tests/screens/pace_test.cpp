@@ -12,7 +12,7 @@ namespace {
 
 void Record(const char* name, double seconds) { ::testing::Test::RecordProperty(name, std::to_string(seconds)); }
 
-TEST(ScreensPace, TitleColourCycleBeginsAndSweeps) {
+TEST(ScreensPace, TitleColorCycleBeginsAndSweeps) {
   WatchedMachine test;
   VirtualTime first_write = 0;
   VirtualTime second_sweep = 0;

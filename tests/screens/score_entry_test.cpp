@@ -71,7 +71,7 @@ TEST(ChooseTargetScore, KeysTypedAtOnceAreTakenOnePerPass) {
   EXPECT_EQ(ReadKeyNoWait(test.machine), "9") << "the key after Enter stays in the buffer";
 }
 
-TEST(ChooseTargetScore, PromptWithTheArrowGlyphsInADialogueColour) {
+TEST(ChooseTargetScore, PromptWithTheArrowGlyphsInADialogueColor) {
   WatchedMachine test;
   Display& display = test.machine.display;
   FillBox(test.machine, 0, 0, 639, 479, 4);  // cleared first
@@ -79,7 +79,7 @@ TEST(ChooseTargetScore, PromptWithTheArrowGlyphsInADialogueColour) {
   // A fresh generator's first draw is 0.7055475: 0.7055475 x 5 + 9 rounds to 13.
   EXPECT_TRUE(ShowsText(display, 1, 1, "Iki kiek tasku zaisite  \x1B  \x1A", 13));
   EXPECT_TRUE(ShowsText(display, 2, 1, "  50  ", 13));
-  EXPECT_EQ(PixelsOfColour(display, 4).size(), 0u);
+  EXPECT_EQ(PixelsOfColor(display, 4).size(), 0u);
 }
 
 TEST(ChooseTargetScore, ShowsTheValueWholeEveryPass) {

@@ -67,8 +67,8 @@ inline std::vector<Key> operator+(std::vector<Key> keys, const std::vector<Key>&
   return keys;
 }
 
-// The play field as a dialog or the tile wipe finds it after Esc: mode 12, the 80 x 60
-// grid, and colour 9 everywhere.
+// The play field as a dialogue or the tile wipe finds it after Esc: mode 12, the 80 x 60
+// grid, and color 9 everywhere.
 inline void ShowPlayField(Machine& machine) {
   SetScreenMode(machine, 12);
   SetTextGrid(machine, 80, 60);
@@ -102,17 +102,17 @@ inline PixelSet InkPixels(int cell_height, int row, int column, std::string_view
   return ink;
 }
 
-// Whether the cells from (row, column) on show `text` in `colour`: glyph pixels in the
-// colour, every other pixel of the cells in 0.
+// Whether the cells from (row, column) on show `text` in `color`: glyph pixels in the
+// color, every other pixel of the cells in 0.
 inline ::testing::AssertionResult ShowsText(const Display& display, int row, int column, std::string_view text,
-                                            ColorIndex colour) {
+                                            ColorIndex color) {
   const int height = display.grid.cell_height;
   const PixelSet ink = InkPixels(height, row, column, text);
   const int x0 = (column - 1) * kGlyphWidth;
   const int y0 = (row - 1) * height;
   for (int y = y0; y < y0 + height; ++y) {
     for (int x = x0; x < x0 + kGlyphWidth * static_cast<int>(text.size()); ++x) {
-      const int expected = ink.count({x, y}) == 1 ? colour : 0;
+      const int expected = ink.count({x, y}) == 1 ? color : 0;
       if (display.At(x, y) != expected) {
         return ::testing::AssertionFailure() << "\"" << text << "\" at row " << row << ", column " << column
                                              << ": pixel (" << x << ", " << y << ") is " << int{display.At(x, y)}
@@ -131,15 +131,15 @@ inline PixelSet BoxOutline(int x1, int y1, int x2, int y2) {
   return outline;
 }
 
-// The pixels of `display` within the rectangle that hold `colour`.
-inline PixelSet PixelsOfColour(const Display& display, ColorIndex colour, int x1 = 0, int y1 = 0, int x2 = -1,
+// The pixels of `display` within the rectangle that hold `color`.
+inline PixelSet PixelsOfColor(const Display& display, ColorIndex color, int x1 = 0, int y1 = 0, int x2 = -1,
                                int y2 = -1) {
   if (x2 < 0) x2 = display.width - 1;
   if (y2 < 0) y2 = display.height - 1;
   PixelSet pixels;
   for (int y = y1; y <= y2; ++y)
     for (int x = x1; x <= x2; ++x)
-      if (display.At(x, y) == colour) pixels.insert({x, y});
+      if (display.At(x, y) == color) pixels.insert({x, y});
   return pixels;
 }
 

@@ -16,7 +16,7 @@ const std::string kBottomLine = "\xAF\xC0" + std::string(20, '\xC4') + "\xD9\xAE
 
 struct Frame {
   int x1, y1, x2, y2;
-  ColorIndex colour;
+  ColorIndex color;
 };
 const Frame kFrames[] = {
     {10, 10, 620, 470, 2},    {12, 12, 618, 468, 11},   {14, 14, 616, 466, 2},    {16, 16, 614, 464, 11},
@@ -59,7 +59,7 @@ TEST(ChooseSpeed, SetUpScreenAndTheFirstDot) {
   PixelSet expected_lit;
   for (const Frame& frame : kFrames) {
     const PixelSet outline = BoxOutline(frame.x1, frame.y1, frame.x2, frame.y2);
-    for (const Pixel& pixel : outline) EXPECT_EQ(display.At(pixel.first, pixel.second), frame.colour);
+    for (const Pixel& pixel : outline) EXPECT_EQ(display.At(pixel.first, pixel.second), frame.color);
     expected_lit.insert(outline.begin(), outline.end());
   }
   TestMachine face;
@@ -87,7 +87,7 @@ TEST(ChooseSpeed, LeavesThePlayGridForTheDialogueGrid) {
   FillBox(test.machine, 0, 0, 639, 479, 5);
   ChooseAfter({kEnterKey}, test);
   EXPECT_EQ(test.machine.display.grid.rows, 30);
-  EXPECT_TRUE(PixelsOfColour(test.machine.display, 5).empty());
+  EXPECT_TRUE(PixelsOfColor(test.machine.display, 5).empty());
   EXPECT_TRUE(ShowsText(test.machine.display, 3, 5, "Rodyklemis", 6));
 }
 
@@ -165,16 +165,16 @@ TEST(ChooseSpeed, TheDotBouncesAndKeepsATrailOfThirty) {
   // Step 200 erased the dot of step 170, and with it the edges it shared with 171.
   for (const Pixel& pixel : DotPixels(centre(170), centre(170))) expected.erase(pixel);
   const Display& display = test.machine.display;
-  EXPECT_EQ(PixelsOfColour(display, 12), expected);
+  EXPECT_EQ(PixelsOfColor(display, 12), expected);
 
-  // The turn at 451 wore two holes into the innermost colour-1 frame for good; the
+  // The turn at 451 wore two holes into the innermost color-1 frame for good; the
   // preview frame itself is repaired every step.
   EXPECT_EQ(display.At(452, 451), 0);
   EXPECT_EQ(display.At(451, 452), 0);
   EXPECT_EQ(display.At(452, 450), 1);
   EXPECT_EQ(display.At(450, 452), 1);
   for (const Pixel& pixel : BoxOutline(kPreviewFrame.x1, kPreviewFrame.y1, kPreviewFrame.x2, kPreviewFrame.y2)) {
-    EXPECT_EQ(display.At(pixel.first, pixel.second), kPreviewFrame.colour);
+    EXPECT_EQ(display.At(pixel.first, pixel.second), kPreviewFrame.color);
   }
 }
 

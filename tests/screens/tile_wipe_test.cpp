@@ -52,7 +52,7 @@ class WipeWatcher {
         ++draws;
         ExpectBandAfterStep(machine.display, draws - 1);
         const float unit = static_cast<float>(state) / 16777216.0f;
-        colours_.push_back(RoundToInt(unit * 14.0f + 1.0f));
+        colors_.push_back(RoundToInt(unit * 14.0f + 1.0f));
       }
       previous_state_ = state;
     } else if (draws == kTiles && !band_checked_after_sweep && At(machine.display, Centre(kTiles - kBand)) == 0) {
@@ -81,7 +81,7 @@ class WipeWatcher {
   void ExpectBandAfterStep(const Display& display, int k) {
     const int oldest = std::max(2, k - kBand + 1);
     for (int n = 1; n <= kTiles; ++n) {
-      const int expected = n > k ? background_ : (n >= oldest ? colours_[static_cast<std::size_t>(n - 1)] : 0);
+      const int expected = n > k ? background_ : (n >= oldest ? colors_[static_cast<std::size_t>(n - 1)] : 0);
       if (At(display, Centre(n)) != expected) {
         ADD_FAILURE() << "after step " << k << ", tile " << n << " shows " << At(display, Centre(n))
                       << ", expected " << expected;
@@ -106,7 +106,7 @@ class WipeWatcher {
   ColorIndex background_;
   TimeOfDay start_;
   std::uint32_t previous_state_ = 0;
-  std::vector<ColorIndex> colours_;
+  std::vector<ColorIndex> colors_;
 };
 
 TEST(TileWipe, SweepsTheBandOverThePlayFieldAndFadesItOldestFirst) {

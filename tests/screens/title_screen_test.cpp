@@ -18,23 +18,23 @@ const std::string kTitleLines[] = {
     "\xD4" + std::string(19, '\xCD') + "\xBC",
 };
 
-// The random colours the title draws, in order, from a generator seeded as it seeds
+// The random colors the title draws, in order, from a generator seeded as it seeds
 // it: with the clock at the start, which the mode switch is far too short to move on.
-struct TitleColours {
+struct TitleColors {
   std::array<ColorIndex, 33> vertical{};
   std::array<ColorIndex, 44> horizontal{};
   std::array<ColorIndex, 8> frames{};
 };
 
-TitleColours ExpectedColours(TimeOfDay start) {
+TitleColors ExpectedColors(TimeOfDay start) {
   Machine reference(start);
   SeedRandom(reference, SecondsSinceMidnight(reference));
   const auto draw = [&](float spread) { return RoundToInt(RandomUnit(reference) * spread + 1.0f); };
-  TitleColours colours;
-  for (ColorIndex& c : colours.vertical) c = draw(20);
-  for (ColorIndex& c : colours.horizontal) c = draw(20);
-  for (ColorIndex& c : colours.frames) c = draw(14);
-  return colours;
+  TitleColors colors;
+  for (ColorIndex& c : colors.vertical) c = draw(20);
+  for (ColorIndex& c : colors.horizontal) c = draw(20);
+  for (ColorIndex& c : colors.frames) c = draw(14);
+  return colors;
 }
 
 int Gradient(int x, int y) { return static_cast<int>(std::floor((x + y) / 4.0f + 45)); }
@@ -70,7 +70,7 @@ TEST(TitleScreen, PlaidFramesTitleAndWash) {
   ShowTitleScreen(test.machine);
   const Display& display = test.machine.display;
   ASSERT_EQ(display.mode, ScreenMode::Vga320x200);
-  const TitleColours colours = ExpectedColours({});
+  const TitleColors colors = ExpectedColors({});
 
   // Outside the panel: the plaid. Horizontal lines at y = 1, 6, ..., 196 lie over the
   // vertical ones at x = 1, 11, ..., 311; the clipped lines leave nothing.
@@ -79,16 +79,16 @@ TEST(TitleScreen, PlaidFramesTitleAndWash) {
       if (x >= 52 && x <= 260 && y >= 52 && y <= 140) continue;
       int expected = 0;
       if (y % 5 == 1) {
-        expected = colours.horizontal[static_cast<std::size_t>(y / 5)];
+        expected = colors.horizontal[static_cast<std::size_t>(y / 5)];
       } else if (x % 10 == 1) {
-        expected = colours.vertical[static_cast<std::size_t>(x / 10)];
+        expected = colors.vertical[static_cast<std::size_t>(x / 10)];
       }
       ASSERT_EQ(display.At(x, y), expected) << "plaid at " << x << ", " << y;
     }
   }
 
-  // The panel: eight frames in their colours, the title washed with the gradient over
-  // its ink and over the innermost frame's top edge, the version line in colour 2.
+  // The panel: eight frames in their colors, the title washed with the gradient over
+  // its ink and over the innermost frame's top edge, the version line in color 2.
   PixelSet title_ink;
   for (int line = 0; line < 3; ++line) {
     const PixelSet ink = InkPixels(8, 9 + line, 10, kTitleLines[line]);
@@ -101,7 +101,7 @@ TEST(TitleScreen, PlaidFramesTitleAndWash) {
     for (int x = 52; x <= 260; ++x) {
       int expected = 0;
       for (std::size_t a = 0; a < frames.size(); ++a) {
-        if (frames[a].count({x, y}) == 1) expected = colours.frames[a];
+        if (frames[a].count({x, y}) == 1) expected = colors.frames[a];
       }
       const bool washed = x >= 70 && x <= 240 && y >= 60 && y <= 90;
       if (title_ink.count({x, y}) == 1) expected = 15;
@@ -113,7 +113,7 @@ TEST(TitleScreen, PlaidFramesTitleAndWash) {
   EXPECT_EQ(display.At(70, 60), 77) << "the wash starts at (70 + 60) / 4 + 45";
 }
 
-TEST(TitleScreen, ColourCycleWritesItsComponentSequence) {
+TEST(TitleScreen, ColorCycleWritesItsComponentSequence) {
   const std::vector<PaletteWrite> writes = FirstPaletteWrites(48);
   ASSERT_EQ(writes.size(), 48u);
   const PaletteEntry first_ten[] = {{0, 0, 0},   {3, 5, 3},   {9, 10, 6},  {18, 15, 9},  {30, 20, 12},

@@ -219,14 +219,14 @@ TEST(DrawCircle, ArgumentsOutOfRangeStopBeforeAnyEffect) {
   struct Case {
     std::string name;
     float radius;
-    ColorIndex colour;
+    ColorIndex color;
     CircleOptions options;
     const char* error;
   };
   const Case cases[] = {
       {"negative radius", -1.0f, 12, {}, "Illegal function call"},
       {"slightly negative radius", -0.1f, 12, {}, "Illegal function call"},
-      {"colour below -1", 1.0f, -2, {}, "Illegal function call"},
+      {"color below -1", 1.0f, -2, {}, "Illegal function call"},
       {"start past 2 pi", 1.0f, 12, {.start_angle = 6.3f}, "Illegal function call"},
       {"end past -2 pi", 1.0f, 12, {.end_angle = -6.3f}, "Illegal function call"},
       {"radius 32767.5", 32767.5f, 12, {}, "Overflow"},
@@ -238,7 +238,7 @@ TEST(DrawCircle, ArgumentsOutOfRangeStopBeforeAnyEffect) {
     machine.display.changed = false;
     const VirtualTime before = machine.Now();
     try {
-      DrawCircle(machine, 100, 100, c.radius, c.colour, c.options);
+      DrawCircle(machine, 100, 100, c.radius, c.color, c.options);
       ADD_FAILURE() << c.name << " was accepted";
     } catch (const ArgumentError& error) {
       EXPECT_STREQ(error.name, c.error) << c.name;

@@ -19,11 +19,11 @@ void Scribble(Machine& machine) {
   SetPixel(machine, 5, 5, 9);
   SetPaletteEntry(machine, 9, 63);
   machine.display.cursor = {7, 12};
-  machine.display.text_colour = 4;
+  machine.display.text_color = 4;
 }
 
 // What both a mode switch and a grid switch leave: a blank picture in the default
-// colours with the cursor home.
+// colors with the cursor home.
 void ExpectFreshPicture(const Display& display, const TextGrid& grid) {
   EXPECT_EQ(display.grid.columns, grid.columns);
   EXPECT_EQ(display.grid.rows, grid.rows);
@@ -37,7 +37,7 @@ void ExpectFreshPicture(const Display& display, const TextGrid& grid) {
 TEST(DefaultPalette, SpotEntriesOfEveryBlock) {
   struct Case {
     int index;
-    PaletteEntry colour;
+    PaletteEntry color;
   };
   const Case cases[] = {
       {0, {0, 0, 0}},       {1, {0, 0, 42}},      {2, {0, 42, 0}},      {3, {0, 42, 42}},
@@ -62,11 +62,11 @@ TEST(DefaultPalette, SpotEntriesOfEveryBlock) {
       {224, {11, 11, 16}},  {247, {11, 12, 16}},
   };
   const Palette& palette = DefaultPalette();
-  for (const Case& c : cases) EXPECT_EQ(palette[c.index], c.colour) << "index " << c.index;
+  for (const Case& c : cases) EXPECT_EQ(palette[c.index], c.color) << "index " << c.index;
   for (int index = 248; index < 256; ++index) EXPECT_EQ(palette[index], (PaletteEntry{0, 0, 0})) << index;
 }
 
-TEST(SetScreenMode, SwitchingSetsSizeGridCursorColourAndPaletteAndBlanksThePicture) {
+TEST(SetScreenMode, SwitchingSetsSizeGridCursorColorAndPaletteAndBlanksThePicture) {
   struct Case {
     int mode;
     int width, height, columns, rows, cell_height;
@@ -83,7 +83,7 @@ TEST(SetScreenMode, SwitchingSetsSizeGridCursorColourAndPaletteAndBlanksThePictu
     EXPECT_EQ(display.width, c.width);
     EXPECT_EQ(display.height, c.height);
     ExpectFreshPicture(display, {c.columns, c.rows, c.cell_height});
-    EXPECT_EQ(display.text_colour, 15);
+    EXPECT_EQ(display.text_color, 15);
     EXPECT_EQ(machine.Now() - before, cost::kModeSwitch);
   }
 }
@@ -100,7 +100,7 @@ TEST(SetScreenMode, TheModeInForceChangesNothingAndCostsNothing) {
     EXPECT_EQ(machine.display.palette[9], (PaletteEntry{63, 0, 0}));
     EXPECT_EQ(machine.display.cursor.row, 7);
     EXPECT_EQ(machine.display.cursor.column, 12);
-    EXPECT_EQ(machine.display.text_colour, 4);
+    EXPECT_EQ(machine.display.text_color, 4);
     EXPECT_FALSE(machine.display.changed);
     EXPECT_EQ(machine.Now(), before);
   }
@@ -122,7 +122,7 @@ TEST(SetScreenMode, AnyOtherModeIsAnIllegalFunctionCall) {
   }
 }
 
-TEST(SetTextGrid, ANewGridBlanksAndReloadsThePaletteButKeepsTheTextColour) {
+TEST(SetTextGrid, ANewGridBlanksAndReloadsThePaletteButKeepsTheTextColor) {
   struct Case {
     int from_rows, to_rows, cell_height;
   };
@@ -135,7 +135,7 @@ TEST(SetTextGrid, ANewGridBlanksAndReloadsThePaletteButKeepsTheTextColour) {
     SetTextGrid(machine, 80, c.to_rows);
     const Display& display = machine.display;
     ExpectFreshPicture(display, {80, c.to_rows, c.cell_height});
-    EXPECT_EQ(display.text_colour, 4);
+    EXPECT_EQ(display.text_color, 4);
     EXPECT_EQ(machine.Now() - before, cost::kModeSwitch);
   }
 }
@@ -147,7 +147,7 @@ TEST(SetTextGrid, TheGridInForceChangesNothing) {
   Scribble(machine);
   const VirtualTime before = machine.Now();
   SetTextGrid(machine, 80, 60);
-  SetScreenMode(machine, 12);  // the dialogs over the play field do this
+  SetScreenMode(machine, 12);  // the dialogues over the play field do this
   EXPECT_EQ(machine.display.grid.rows, 60);
   EXPECT_EQ(machine.display.At(5, 5), 9);
   EXPECT_EQ(machine.display.cursor.row, 7);
@@ -186,7 +186,7 @@ TEST(SetTextGrid, OnlyEightyByThirtyOrSixtyInModeTwelveAndFortyByTwentyFiveInMod
   }
 }
 
-TEST(ClearScreen, BlanksThePictureAndHomesTheCursorButKeepsPaletteAndColour) {
+TEST(ClearScreen, BlanksThePictureAndHomesTheCursorButKeepsPaletteAndColor) {
   Machine machine;
   SetScreenMode(machine, 13);
   Scribble(machine);
@@ -197,7 +197,7 @@ TEST(ClearScreen, BlanksThePictureAndHomesTheCursorButKeepsPaletteAndColour) {
   EXPECT_TRUE(LitPixels(machine.display).empty());
   EXPECT_EQ(machine.display.cursor.row, 1);
   EXPECT_EQ(machine.display.cursor.column, 1);
-  EXPECT_EQ(machine.display.text_colour, 4);
+  EXPECT_EQ(machine.display.text_color, 4);
   EXPECT_EQ(machine.display.palette[9], (PaletteEntry{63, 0, 0}));
   EXPECT_TRUE(machine.display.changed);
   EXPECT_EQ(machine.Now() - before, cost::kClearScreen);
@@ -269,7 +269,7 @@ TEST(PixelCoordinates, BeyondSixteenBitsIsAnOverflow) {
   EXPECT_TRUE(LitPixels(machine.display).empty());
 }
 
-TEST(DrawingColours, ModeTwelveDrawsSixteenAndAboveAsFifteen) {
+TEST(DrawingColors, ModeTwelveDrawsSixteenAndAboveAsFifteen) {
   struct Operation {
     const char* name;
     void (*draw)(Machine&, ColorIndex);
@@ -283,7 +283,7 @@ TEST(DrawingColours, ModeTwelveDrawsSixteenAndAboveAsFifteen) {
   };
   struct Case {
     int mode;
-    ColorIndex colour;
+    ColorIndex color;
     int drawn;
   };
   const Case cases[] = {{12, 0, 0},    {12, 7, 7},     {12, 15, 15},   {12, 16, 15},
@@ -293,8 +293,8 @@ TEST(DrawingColours, ModeTwelveDrawsSixteenAndAboveAsFifteen) {
       Machine machine;
       SetScreenMode(machine, c.mode);
       FillBox(machine, 0, 0, 20, 20, 1);
-      operation.draw(machine, c.colour);
-      EXPECT_EQ(machine.display.At(10, 10), c.drawn) << operation.name << " mode " << c.mode << " colour " << c.colour;
+      operation.draw(machine, c.color);
+      EXPECT_EQ(machine.display.At(10, 10), c.drawn) << operation.name << " mode " << c.mode << " color " << c.color;
     }
   }
 }

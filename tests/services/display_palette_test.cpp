@@ -8,9 +8,9 @@
 namespace vingurkas {
 namespace {
 
-constexpr std::int32_t Colour(int red, int green, int blue) { return 65536 * blue + 256 * green + red; }
+constexpr std::int32_t Color(int red, int green, int blue) { return 65536 * blue + 256 * green + red; }
 
-TEST(SetPaletteEntry, RecoloursPixelsDrawnBeforeAndAfterWithoutChangingThem) {
+TEST(SetPaletteEntry, RecolorsPixelsDrawnBeforeAndAfterWithoutChangingThem) {
   Machine machine;
   SetScreenMode(machine, 12);
   SetPixel(machine, 3, 3, 14);
@@ -28,8 +28,8 @@ TEST(SetPaletteEntry, RecoloursPixelsDrawnBeforeAndAfterWithoutChangingThem) {
 TEST(SetPaletteEntry, TheValueHoldsRedGreenAndBlueFromTheLowByteUp) {
   Machine machine;
   SetScreenMode(machine, 13);
-  SetPaletteEntry(machine, 100, Colour(10, 20, 40));
-  SetPaletteEntry(machine, 101, Colour(63, 63, 63));
+  SetPaletteEntry(machine, 100, Color(10, 20, 40));
+  SetPaletteEntry(machine, 101, Color(63, 63, 63));
   SetPaletteEntry(machine, 102, 0);
   EXPECT_EQ(machine.display.palette[100], (PaletteEntry{10, 20, 40}));
   EXPECT_EQ(machine.display.palette[101], (PaletteEntry{63, 63, 63}));
@@ -50,8 +50,8 @@ TEST(SetPaletteEntry, MinusOneChangesNothingEvenForAnAttributeOutOfRange) {
 TEST(SetPaletteEntry, ModeThirteenTakesTheLowEightBitsOfTheAttribute) {
   Machine machine;
   SetScreenMode(machine, 13);
-  SetPaletteEntry(machine, 256 + 14, Colour(1, 2, 3));
-  SetPaletteEntry(machine, -1, Colour(4, 5, 6));  // low byte 255
+  SetPaletteEntry(machine, 256 + 14, Color(1, 2, 3));
+  SetPaletteEntry(machine, -1, Color(4, 5, 6));  // low byte 255
   EXPECT_EQ(machine.display.palette[14], (PaletteEntry{1, 2, 3}));
   EXPECT_EQ(machine.display.palette[255], (PaletteEntry{4, 5, 6}));
 }
@@ -62,9 +62,9 @@ TEST(SetPaletteEntry, OutOfRangeArgumentsAreIllegalAndChangeNothing) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {12, 1, Colour(64, 0, 0)}, {12, 1, Colour(0, 64, 0)}, {12, 1, Colour(0, 0, 64)},
+      {12, 1, Color(64, 0, 0)}, {12, 1, Color(0, 64, 0)}, {12, 1, Color(0, 0, 64)},
       {12, 1, -2},               {12, 16, 0},               {12, -1, 0},
-      {13, 1, Colour(0, 0, 64)}, {13, 1, -65536},           {13, 1, Colour(255, 0, 0)},
+      {13, 1, Color(0, 0, 64)}, {13, 1, -65536},           {13, 1, Color(255, 0, 0)},
   };
   for (const Case& c : cases) {
     Machine machine;
@@ -84,7 +84,7 @@ TEST(SetPaletteEntry, OutOfRangeArgumentsAreIllegalAndChangeNothing) {
 TEST(SetPaletteEntry, ChangesMadeInModeThirteenDoNotSurviveASwitchToTwelveAndBack) {
   Machine machine;
   SetScreenMode(machine, 13);
-  SetPaletteEntry(machine, 80, Colour(63, 0, 0));
+  SetPaletteEntry(machine, 80, Color(63, 0, 0));
   SetScreenMode(machine, 12);
   SetScreenMode(machine, 13);
   EXPECT_EQ(machine.display.palette[80], DefaultPalette()[80]);

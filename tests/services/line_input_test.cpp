@@ -318,10 +318,10 @@ TEST(ReadLineWithPrompt, MarksTheInputPositionByInvertingItsCellWhileWaiting) {
     Machine machine({}, &host);
     SetScreenMode(machine, c.mode);
     const ColorIndex fill = 9;
-    const ColorIndex colour = 14;
+    const ColorIndex color = 14;
     FillBox(machine, 0, 0, static_cast<float>(machine.display.width - 1),
             static_cast<float>(machine.display.height - 1), fill);
-    SetTextColor(machine, colour);
+    SetTextColor(machine, color);
     SetTextCursor(machine, 3, 1);
     // Filling the screen took its time; the keys come after it, Enter half a second later.
     const VirtualTime typed = Deliver(machine, c.inserting ? Script({kInsert, "ab", kLeft}) : Script({"ab", kLeft}));
@@ -342,7 +342,7 @@ TEST(ReadLineWithPrompt, MarksTheInputPositionByInvertingItsCellWhileWaiting) {
       for (int x = 0; x < display.width; ++x) {
         const bool in_mark = x >= 24 && x < 32 && y >= 2 * cell_height + c.inverted_from_line && y < 3 * cell_height;
         const std::size_t at = static_cast<std::size_t>(y) * display.width + x;
-        const std::uint8_t expected = in_mark ? display.pixels[at] ^ colour : display.pixels[at];
+        const std::uint8_t expected = in_mark ? display.pixels[at] ^ color : display.pixels[at];
         if (host.picture[at] != expected) ++differing;
       }
     }

@@ -37,7 +37,7 @@ TEST(RunProgram, AnArgumentErrorIsReportedAndWaitsForOneKeyThenFails) {
   DeliverKey(t.machine, Seconds(2), Key::Ordinary('x'));
   const ProgramResult result = RunProgram(t.machine, [](Machine& m) {
     SetScreenMode(m, 12);
-    SetTextColor(m, 16);  // mode 12 has colours 0..15 only
+    SetTextColor(m, 16);  // mode 12 has colors 0..15 only
   });
   EXPECT_EQ(result.kind, EndKind::ArgumentError);
   EXPECT_EQ(result.error, "Illegal function call");

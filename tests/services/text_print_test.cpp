@@ -35,7 +35,7 @@ void ExpectCursor(const TextCursor& cursor, int row, int column) {
   EXPECT_EQ(cursor.column, column);
 }
 
-TEST_F(TextPrint, TextGoesIntoTheCellsAtTheCursorInTheTextColour) {
+TEST_F(TextPrint, TextGoesIntoTheCellsAtTheCursorInTheTextColor) {
   SetTextCursor(machine, 3, 5);
   SetTextColor(machine, 12);
   machine.display.changed = false;
@@ -45,7 +45,7 @@ TEST_F(TextPrint, TextGoesIntoTheCellsAtTheCursorInTheTextColour) {
   EXPECT_TRUE(CellShows(machine.display, 3, 5, 'L', 12));
   EXPECT_TRUE(CellShows(machine.display, 3, 9, 's', 12));
   ExpectCursor(Cursor(), 3, 10);
-  // A later colour applies to later glyphs only.
+  // A later color applies to later glyphs only.
   SetTextColor(machine, 10);
   PrintText(machine, "!");
   EXPECT_TRUE(CellShows(machine.display, 3, 5, 'L', 12));
@@ -246,7 +246,7 @@ TEST_F(TextPrint, EachCallCostsOneSetUpAndEachGlyphItsDrawing) {
   EXPECT_EQ(machine.Now() - before, cost::kTextCall + 2 * cost::kGlyph + cost::kScroll);
 }
 
-TEST_F(TextPrint, TheCursorAndColourMustLieInsideTheGridAndTheMode) {
+TEST_F(TextPrint, TheCursorAndColorMustLieInsideTheGridAndTheMode) {
   struct Case {
     int mode, rows;
     int row, column;
@@ -271,22 +271,22 @@ TEST_F(TextPrint, TheCursorAndColourMustLieInsideTheGridAndTheMode) {
       ExpectCursor(Cursor(), 2, 3);
     }
   }
-  struct ColourCase {
+  struct ColorCase {
     int mode;
-    ColorIndex colour;
+    ColorIndex color;
     bool valid;
   };
-  const ColourCase colour_cases[] = {{12, 0, true},  {12, 15, true},  {12, 16, false}, {12, -1, false},
+  const ColorCase color_cases[] = {{12, 0, true},  {12, 15, true},  {12, 16, false}, {12, -1, false},
                                      {13, 255, true}, {13, 256, false}, {13, -1, false}};
-  for (const ColourCase& c : colour_cases) {
+  for (const ColorCase& c : color_cases) {
     SetScreenMode(machine, c.mode);
     SetTextColor(machine, 7);
     if (c.valid) {
-      SetTextColor(machine, c.colour);
-      EXPECT_EQ(machine.display.text_colour, c.colour);
+      SetTextColor(machine, c.color);
+      EXPECT_EQ(machine.display.text_color, c.color);
     } else {
-      EXPECT_THROW(SetTextColor(machine, c.colour), ArgumentError) << c.colour;
-      EXPECT_EQ(machine.display.text_colour, 7);
+      EXPECT_THROW(SetTextColor(machine, c.color), ArgumentError) << c.color;
+      EXPECT_EQ(machine.display.text_color, 7);
     }
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A true-colour picture and the two things the icon needs done to a screen shot:
+// A true-color picture and the two things the icon needs done to a screen shot:
 // cutting a square out of it and scaling that square to each icon size.
 #include <cstdint>
 #include <vector>

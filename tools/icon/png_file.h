@@ -6,7 +6,7 @@
 
 namespace vingurkas::tools {
 
-// Any PNG (indexed, grey or true colour, any depth) as 8-bit RGB; transparency is
+// Any PNG (indexed, grey or true color, any depth) as 8-bit RGB; transparency is
 // dropped, which the game's opaque shots never have. Throws std::runtime_error naming
 // the file and what is wrong.
 Picture ReadPng(const std::string& path);

@@ -235,16 +235,16 @@ class BrowserHost final : public Host {
       page::ShowPicture(nullptr, 0, 0);
       return;
     }
-    std::array<std::array<std::uint8_t, 4>, 256> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
+    std::array<std::array<std::uint8_t, 4>, 256> colors{};
+    for (std::size_t i = 0; i < colors.size(); ++i) {
       const PaletteEntry& entry = display.palette[i];
-      colours[i] = {EightBitComponent(entry.red), EightBitComponent(entry.green), EightBitComponent(entry.blue), 255};
+      colors[i] = {EightBitComponent(entry.red), EightBitComponent(entry.green), EightBitComponent(entry.blue), 255};
     }
     const auto count = static_cast<std::size_t>(display.width) * static_cast<std::size_t>(display.height);
     rgba_.resize(count * 4);
     for (std::size_t p = 0; p < count; ++p) {
-      const std::array<std::uint8_t, 4>& colour = colours[display.pixels[p]];
-      std::copy(colour.begin(), colour.end(), rgba_.begin() + static_cast<std::ptrdiff_t>(4 * p));
+      const std::array<std::uint8_t, 4>& color = colors[display.pixels[p]];
+      std::copy(color.begin(), color.end(), rgba_.begin() + static_cast<std::ptrdiff_t>(4 * p));
     }
     page::ShowPicture(rgba_.data(), display.width, display.height);
     ++pictures_shown_;

@@ -16,7 +16,7 @@ constexpr int kSampleRate = 48000;
 constexpr int kBufferSamples = 512;
 }  // namespace
 
-struct WindowAudio::Impl {
+struct SoundDevice::Impl {
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec obtained{};
   std::mutex mutex;  // guards the rest, shared with the device's thread
@@ -39,10 +39,10 @@ struct WindowAudio::Impl {
   }
 };
 
-WindowAudio::WindowAudio(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-WindowAudio::~WindowAudio() = default;
+SoundDevice::SoundDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SoundDevice::~SoundDevice() = default;
 
-std::unique_ptr<WindowAudio> WindowAudio::Open(std::string& error) {
+std::unique_ptr<SoundDevice> SoundDevice::Open(std::string& error) {
   const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
@@ -63,17 +63,17 @@ std::unique_ptr<WindowAudio> WindowAudio::Open(std::string& error) {
   }
   impl->renderer.emplace(impl->obtained.freq);
   SDL_PauseAudioDevice(impl->device, 0);
-  return std::unique_ptr<WindowAudio>(new WindowAudio(std::move(impl)));
+  return std::unique_ptr<SoundDevice>(new SoundDevice(std::move(impl)));
 }
 
-void WindowAudio::Take(const std::vector<ToneEvent>& events, VirtualTime settled, const Pacer& pacer) {
+void SoundDevice::Take(const std::vector<ToneEvent>& events, VirtualTime settled, const Pacer& pacer) {
   std::lock_guard lock(impl_->mutex);
   for (const ToneEvent& event : events) impl_->renderer->Take(event);
   impl_->settled = static_cast<double>(settled);
   impl_->pacer = pacer;
 }
 
-int WindowAudio::SampleRate() const { return impl_->obtained.freq; }
-int WindowAudio::BufferSamples() const { return impl_->obtained.samples; }
+int SoundDevice::SampleRate() const { return impl_->obtained.freq; }
+int SoundDevice::BufferSamples() const { return impl_->obtained.samples; }
 
 }  // namespace vingurkas

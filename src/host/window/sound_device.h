@@ -10,13 +10,13 @@
 
 namespace vingurkas {
 
-class WindowAudio {
+class SoundDevice {
  public:
   // Opens the default sound device; null with the reason in `error` when there is none.
-  static std::unique_ptr<WindowAudio> Open(std::string& error);
-  ~WindowAudio();
-  WindowAudio(const WindowAudio&) = delete;
-  WindowAudio& operator=(const WindowAudio&) = delete;
+  static std::unique_ptr<SoundDevice> Open(std::string& error);
+  ~SoundDevice();
+  SoundDevice(const SoundDevice&) = delete;
+  SoundDevice& operator=(const SoundDevice&) = delete;
 
   // Hands over `events`; every event before virtual time `settled` has now been given.
   // `pacer` says which virtual time wall time stands for.
@@ -27,7 +27,7 @@ class WindowAudio {
 
  private:
   struct Impl;
-  explicit WindowAudio(std::unique_ptr<Impl> impl);
+  explicit SoundDevice(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -62,7 +62,7 @@ class WindowHost final : public Host {
         picture_(std::move(picture)),
         frame_ns_(1'000'000'000 / picture_->RefreshHz()) {
     std::string error;
-    audio_ = WindowAudio::Open(error);
+    audio_ = SoundDevice::Open(error);
     if (!audio_) std::fprintf(stderr, "vingurkas: no sound device (%s); playing without sound\n", error.c_str());
     SDL_StartTextInput();
   }
@@ -219,7 +219,7 @@ class WindowHost final : public Host {
   KeyFeed keys_;
   KeyTranslator translator_;
   std::unique_ptr<WindowPicture> picture_;
-  std::unique_ptr<WindowAudio> audio_;
+  std::unique_ptr<SoundDevice> audio_;
   Pacer pacer_{0, 0};
   Machine* machine_ = nullptr;
   TimeOfDay start_;

@@ -68,8 +68,8 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, int share_of_a) {
 }  // namespace
 
 void DrawTexture(const Display& display, const PictureLayout& layout, std::uint32_t* texels, int pitch) {
-  std::array<std::uint32_t, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = ToArgb(display.palette[i]);
+  std::array<std::uint32_t, 256> colors{};
+  for (std::size_t i = 0; i < colors.size(); ++i) colors[i] = ToArgb(display.palette[i]);
   const int width = display.width;
   const auto row_of = [&display, width](int y) { return &display.pixels[static_cast<std::size_t>(y) * width]; };
   const auto texture_row = [texels, pitch](int y) { return texels + static_cast<std::ptrdiff_t>(y) * pitch; };
@@ -81,7 +81,7 @@ void DrawTexture(const Display& display, const PictureLayout& layout, std::uint3
       const std::uint8_t* upper = row_of(tap.first);
       const std::uint8_t* lower = tap.first_share == 256 ? upper : row_of(tap.first + 1);
       std::uint32_t* out = texture_row(y);
-      for (int x = 0; x < width; ++x) out[x] = Mix(colours[upper[x]], colours[lower[x]], tap.first_share);
+      for (int x = 0; x < width; ++x) out[x] = Mix(colors[upper[x]], colors[lower[x]], tap.first_share);
     }
     return;
   }
@@ -93,7 +93,7 @@ void DrawTexture(const Display& display, const PictureLayout& layout, std::uint3
       for (int x = 0; x < layout.texture_width; ++x) {
         const MixTap& tap = taps[static_cast<std::size_t>(x)];
         const std::uint8_t right = tap.first_share == 256 ? source[tap.first] : source[tap.first + 1];
-        out[x] = Mix(colours[source[tap.first]], colours[right], tap.first_share);
+        out[x] = Mix(colors[source[tap.first]], colors[right], tap.first_share);
       }
     }
     return;
@@ -101,7 +101,7 @@ void DrawTexture(const Display& display, const PictureLayout& layout, std::uint3
   for (int y = 0; y < display.height; ++y) {
     const std::uint8_t* source = row_of(y);
     std::uint32_t* out = texture_row(y);
-    for (int x = 0; x < width; ++x) out[x] = colours[source[x]];
+    for (int x = 0; x < width; ++x) out[x] = colors[source[x]];
   }
 }
 

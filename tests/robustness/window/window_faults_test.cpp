@@ -1,5 +1,5 @@
 // The window's faults: no sound device, no display, the window closed while a tone
-// sounds and while a dialog pauses, and SIGTERM or SIGINT at every stage of the game.
+// sounds and while a dialogue pauses, and SIGTERM or SIGINT at every stage of the game.
 // The window host runs in this process on a virtual X display (Xvfb) with SDL's dummy
 // sound driver; these tests are skipped, saying why, where Xvfb is missing.
 //
@@ -234,7 +234,7 @@ TEST_F(WindowFaults, ClosedWhileAToneSoundsTheGameStopsThere) {
   EXPECT_LT(run.result.at, sounding_until) << "the tone had ended before the window closed";
 }
 
-TEST_F(WindowFaults, ClosedWhileADialogPausesTheGameStopsThere) {
+TEST_F(WindowFaults, ClosedWhileADialoguePausesTheGameStopsThere) {
   // Esc at 10 s: the quit box, then its pause on the clock; 'n' at 11 s: the change box
   // and its pause. The close comes once a box's answer letters are out, which is where
   // its pause begins; no key has been polled for since when the run stops.
@@ -274,7 +274,7 @@ struct Stage {
 std::vector<Stage> Stages() {
   return {
       {"the title's drawing", 0, 0.2, false},
-      {"the title's colour cycle", 0, 0.45, false},
+      {"the title's color cycle", 0, 0.45, false},
       {"the speed selector", 0.5, 0.8, false},
       {"the sound question", 1.0, 1.3, true},
       {"a name being typed", 2.1, 2.3, true},

@@ -1,4 +1,4 @@
-#include "screens/yes_no_dialogs.h"
+#include "screens/yes_no_dialogues.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace vingurkas::testing {
 namespace {
 
-// One clock tick, about 54.9 ms: the boxed dialogs' pause is measured in these.
+// One clock tick, about 54.9 ms: the boxed dialogues' pause is measured in these.
 const double kTickSeconds = ToSeconds(kClockTickUnits);
 
 struct KeyCase {
@@ -29,7 +29,7 @@ void ExpectYesNoOnRow(const Display& display, int row) {
   EXPECT_TRUE(ShowsText(display, row, 44, "E", 7));
 }
 
-TEST(AskChange, ClearsTheScreenAsksInADialogueColourAndAnswersAtOnce) {
+TEST(AskChange, ClearsTheScreenAsksInADialogueColorAndAnswersAtOnce) {
   TestMachine test;
   Machine& machine = test.machine;
   SetScreenMode(machine, 12);
@@ -42,7 +42,7 @@ TEST(AskChange, ClearsTheScreenAsksInADialogueColourAndAnswersAtOnce) {
   EXPECT_EQ(answer, "n");
   // A fresh generator's first draw is 0.7055475: 0.7055475 x 5 + 9 rounds to 13.
   EXPECT_TRUE(ShowsText(machine.display, 1, 1, "Gal norite pakeisti(t/n)", 13));
-  EXPECT_EQ(machine.display.text_colour, 13);
+  EXPECT_EQ(machine.display.text_color, 13);
   PixelSet text_cells;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 24 * 8; ++x) text_cells.insert({x, y});
@@ -74,7 +74,7 @@ TEST(ConfirmQuit, DrawsItsBoxOverThePlayField) {
   const Display& display = machine.display;
   EXPECT_EQ(display.mode, ScreenMode::Vga640x480);
   EXPECT_EQ(display.grid.rows, 60);
-  EXPECT_EQ(display.text_colour, 15);
+  EXPECT_EQ(display.text_color, 15);
   EXPECT_TRUE(ShowsText(display, 30, 30, "Ar tikrai norite baigti?", 7));
   ExpectYesNoOnRow(display, 32);
   const PixelSet outline = BoxOutline(222, 222, 428, 263);
@@ -113,11 +113,11 @@ TEST(ConfirmChangeParameters, CoversTheQuitBoxWithoutATrace) {
   EXPECT_TRUE(ShowsText(display, 30, 30, " Ar norite pakeisti", 7));
   EXPECT_TRUE(ShowsText(display, 31, 31, "  parametrus(t/n)?", 7));
   ExpectYesNoOnRow(display, 33);
-  EXPECT_EQ(PixelsOfColour(display, 7, 222, 222, 428, 222).size(), 428u - 222 + 1) << "top edge";
-  EXPECT_EQ(PixelsOfColour(display, 7, 222, 273, 428, 273).size(), 428u - 222 + 1) << "bottom edge";
+  EXPECT_EQ(PixelsOfColor(display, 7, 222, 222, 428, 222).size(), 428u - 222 + 1) << "top edge";
+  EXPECT_EQ(PixelsOfColor(display, 7, 222, 273, 428, 273).size(), 428u - 222 + 1) << "bottom edge";
 }
 
-TEST(BoxedDialogs, HandBackAnyKeyUnchanged) {
+TEST(BoxedDialogues, HandBackAnyKeyUnchanged) {
   for (const KeyCase& c : kAnyKeyAnswers) {
     TestMachine test;
     ShowPlayField(test.machine);
@@ -138,7 +138,7 @@ void ExpectPauseOfALittleOverAThird(double seconds) {
   EXPECT_LT(seconds, 6 * kTickSeconds + 0.01);
 }
 
-TEST(BoxedDialogs, KeysTypedBeforeAndDuringThePauseAnswerInOrderWhenItEnds) {
+TEST(BoxedDialogues, KeysTypedBeforeAndDuringThePauseAnswerInOrderWhenItEnds) {
   TestMachine test;
   Machine& machine = test.machine;
   ShowPlayField(machine);
@@ -157,7 +157,7 @@ TEST(BoxedDialogs, KeysTypedBeforeAndDuringThePauseAnswerInOrderWhenItEnds) {
   ExpectPauseOfALittleOverAThird(ToSeconds(machine.Now() - quit_answered));
 }
 
-TEST(BoxedDialogs, PauseEndsOnTimeWhenMidnightFallsInside) {
+TEST(BoxedDialogues, PauseEndsOnTimeWhenMidnightFallsInside) {
   TestMachine probe;
   ShowPlayField(probe.machine);
   const double set_up_seconds = ToSeconds(probe.machine.Now());
