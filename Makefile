@@ -45,16 +45,17 @@ fuzz: deps
 	build-fuzz/fuzz/game_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=60 -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus/game fuzz/corpus/game
 	build-fuzz/fuzz/key_script_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus/key_script fuzz/corpus/key_script
 
-# The web page (README, "Browser"): a native build converts the fonts, then Debian's
-# Emscripten builds the page's program from the same sources into build-web/site, a folder
-# of static files. Emscripten's JavaScript optimizer needs Debian's node modules.
+# The web page (README, "Browser"): a native build converts the fonts and draws the icon,
+# then Debian's Emscripten builds the page's program from the same sources into
+# build-web/site, a folder of static files. Emscripten's JavaScript optimizer needs Debian's node modules.
 WEB_PORT ?= 8080
 web_env = NODE_PATH=/usr/share/nodejs
 web: deps
 	cmake -S . -B build-web-native -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
-	cmake --build build-web-native -j $(JOBS) --target vingurkas_font_tables
+	cmake --build build-web-native -j $(JOBS) --target vingurkas_font_tables vingurkas_install_files
 	$(web_env) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_WERROR=ON \
-	  -DVINGURKAS_FONT_TABLES=$(CURDIR)/build-web-native/tools/generated/font_glyphs.cpp >/dev/null
+	  -DVINGURKAS_FONT_TABLES=$(CURDIR)/build-web-native/tools/generated/font_glyphs.cpp \
+	  -DVINGURKAS_PAGE_ICONS=$(CURDIR)/build-web-native/packaging >/dev/null
 	$(web_env) cmake --build build-web -j $(JOBS)
 
 serve-web: web

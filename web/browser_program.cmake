@@ -24,4 +24,15 @@ foreach(file ${page_files})
                      DEPENDS ${file} VERBATIM)
   list(APPEND copied ${site}/${name})
 endforeach()
+
+# The tab's icon is the game's own, as a native build draws it (its packaging folder).
+set(VINGURKAS_PAGE_ICONS "" CACHE PATH "The folder where a native build leaves its icon-SIZE.png files")
+if(VINGURKAS_PAGE_ICONS)
+  foreach(size 16 32 48)
+    set(icon ${VINGURKAS_PAGE_ICONS}/icon-${size}.png)
+    add_custom_command(OUTPUT ${site}/icon-${size}.png COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${site}/icon-${size}.png
+                       DEPENDS ${icon} VERBATIM)
+    list(APPEND copied ${site}/icon-${size}.png)
+  endforeach()
+endif()
 add_custom_target(vingurkas_page ALL DEPENDS ${copied})

@@ -30,6 +30,12 @@ function refuse(response, status, text) {
   response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' }).end(`${text}\n`);
 }
 
+function plainAnswer(status, reason, text) {
+  const body = `${text}\n`;
+  return `HTTP/1.1 ${status} ${reason}\r\nContent-Type: text/plain; charset=utf-8\r\n` +
+         `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`;
+}
+
 // The path inside the folder a request names, or null when it names none.
 function requestedName(url) {
   if (typeof url !== 'string' || !url.startsWith('/')) return null;
@@ -106,8 +112,13 @@ export async function serve(folder, port = 8080) {
     answer(root, request, response).catch(() => refuse(response, 500, 'internal error'));
   });
   // Requests the HTTP parser itself refuses (bad bytes in the request line or a header).
+  // An address too long for a query is most likely a long key script: it has a place.
   server.on('clientError', (error, socket) => {
-    if (socket.writable && !socket.writableEnded) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+    const answer = error.code === 'HPE_HEADER_OVERFLOW'
+      ? plainAnswer(431, 'Request Header Fields Too Large',
+                    'vingurkas: the address is too long; give a long key script after #keys= instead of ?keys=')
+      : plainAnswer(400, 'Bad Request', 'bad request');
+    if (socket.writable && !socket.writableEnded) socket.end(answer);
     socket.destroy();
   });
   return new Promise((resolve, reject) => {

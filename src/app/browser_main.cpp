@@ -1,6 +1,8 @@
 // The web page's program: the game on the browser host. The page starts it once the
 // player has clicked (browsers allow sound only after a gesture); whatever the address
 // asks for comes from the page.
+#include <emscripten/emscripten.h>
+
 #include <memory>
 #include <optional>
 
@@ -21,4 +23,10 @@ int main() {
   const ProgramResult result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
   host->Finish(result);
   return result.exit_status;
+}
+
+// Lets the page say what is wrong with its address as soon as it has loaded, rather than
+// after the click; main reads the settings again when the game starts.
+extern "C" EMSCRIPTEN_KEEPALIVE int vingurkas_check_settings() {
+  return vingurkas::ReadBrowserOptions().has_value() ? 1 : 0;
 }

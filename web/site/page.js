@@ -4,11 +4,12 @@
 'use strict';
 
 (() => {
-  const params = new URLSearchParams(location.search);
   const screen = document.getElementById('screen');
   const screenContext = screen.getContext('2d', { alpha: false });
   const overlay = document.getElementById('overlay');
   const overlayText = document.getElementById('overlay-text');
+  const side = document.getElementById('side');
+  const notices = document.getElementById('notices');
   // The display's own pixels, one canvas pixel each.
   const picture = document.createElement('canvas');
   const pictureContext = picture.getContext('2d', { alpha: false });
@@ -27,8 +28,37 @@
   const kSoundSleepsAfterMs = 2000;
   const kSoundWakesInMs = 20;
   let waking = null;
+  let overlayAction = null;  // what a click, Enter or Space on the overlay does
+  let startKey = null;       // the key that started the game, while it is held
+  let failure = null;        // why the game cannot run, once it cannot
 
-  function say(text, aside) {
+  // The address's settings: after ? for short ones, after # for a long key script, which
+  // no server sees or limits. The fragment keeps + as it is (Ctrl+A, not Ctrl A).
+  function readSettings() {
+    const settings = new Map();
+    for (const [name, value] of new URLSearchParams(location.search)) settings.set(name, { value, where: '?' });
+    for (const part of location.hash.slice(1).split('&')) {
+      if (part === '') continue;
+      const equals = part.indexOf('=');
+      const rawName = equals < 0 ? part : part.slice(0, equals);
+      let name;
+      let value;
+      try {
+        name = decodeURIComponent(rawName);
+        value = decodeURIComponent(equals < 0 ? '' : part.slice(equals + 1));
+      } catch {
+        return { problem: `#${rawName}: not URL-encoded (encodeURIComponent makes it so)` };
+      }
+      if (settings.has(name)) return { problem: `${name}: given both after ? and after #; give it once` };
+      settings.set(name, { value, where: '#' });
+    }
+    return { settings };
+  }
+  const address = readSettings();
+
+  // The overlay's text, in the game's language with an English aside, and what a click,
+  // Enter or Space does there (nothing when `action` is null).
+  function say(text, aside, action = null) {
     overlayText.textContent = text;
     if (aside) {
       const span = document.createElement('span');
@@ -36,7 +66,37 @@
       span.textContent = ` (${aside})`;
       overlayText.append(span);
     }
+    overlayAction = action;
     overlay.hidden = false;
+    overlay.style.cursor = action ? 'pointer' : 'default';
+    if (action) overlay.focus();
+  }
+
+  // The game cannot run: the overlay says why in one sentence, every shot asked for is
+  // refused, and the details go to the console only.
+  function fail(text, aside, detail) {
+    if (detail !== undefined) console.error('vingurkas:', detail);
+    failure = aside;
+    say(text, aside);
+    for (const [id] of pendingShots) page.shotMissed(id, aside);
+    unsentShots.length = 0;
+  }
+
+  // A line beside the picture about what this page cannot do here.
+  function notice(text) {
+    const line = document.createElement('p');
+    line.textContent = text;
+    notices.append(line);
+  }
+
+  function soundMissing() {
+    if (!window.isSecureContext) {
+      return 'No sound here: browsers play it only for an https address or localhost.';
+    }
+    if (!(window.AudioContext || window.webkitAudioContext) || !window.AudioWorkletNode) {
+      return 'No sound here: this browser cannot play the game\'s tones.';
+    }
+    return null;
   }
 
   // Strings for the program's exports, freed after the call. Emscripten's ccall cannot be
@@ -132,7 +192,7 @@
   // What the browser host calls.
   const page = {
     setting(name) {
-      return params.get(name);
+      return address.settings?.get(name)?.value ?? null;
     },
 
     attach(handle) {
@@ -221,13 +281,12 @@
         status: JSON.parse(hostText('_vingurkas_status')),
       };
       host = 0;
-      say('Zaidimas baigtas. Spustelekite, kad zaistumete is naujo.', 'the game has ended: click to play again');
-      overlay.onclick = () => location.reload();
+      say('Zaidimas baigtas. Spustelekite arba spauskite Enter, kad zaistumete is naujo.',
+          'the game has ended: click or press Enter to play again', () => location.reload());
     },
 
     problem(text) {
-      say(text, 'the address cannot be used');
-      overlay.onclick = null;
+      fail(text, 'the address cannot be used');
     },
   };
 
@@ -236,6 +295,11 @@
   }
 
   function onKeyDown(event) {
+    // The key that started the game is not the game's until it has been let go.
+    if (startKey !== null && event.code === startKey) {
+      event.preventDefault();
+      return;
+    }
     if (!host || event.isComposing) return;
     const text = [...event.key].length === 1 ? event.key : '';
     const modifiers =
@@ -248,16 +312,29 @@
     const result = withStrings([event.code, event.key, text], (code, key, typed) =>
       module._vingurkas_key_down(host, code, key, typed, modifiers));
     if (result & 1) event.preventDefault();
-    if (result & 2) toggleFullScreen();
+    // Held down, Alt+Enter switches once, not on every repeat.
+    if (result & 2 && !event.repeat) toggleFullScreen();
     // A key cuts the game's wait short, as in the window.
     if (result && waking) waking();
   }
 
   async function start() {
-    overlay.onclick = null;
     say('...');
-    audio = await startSound();
+    audio = soundMissing() ? null : await startSound();
+    if (!audio && !soundMissing()) {
+      const text = 'No sound here: this computer has no sound device the browser can use.';
+      notice(text);
+      // Said before the game asks about sound, and the player goes on knowing it.
+      say('Garso nebus: narsykle neranda garso irenginio. Spauskite Enter, kad zaistumete be garso.',
+          'no sound: the browser finds no sound device; press Enter to play without it', run);
+      return;
+    }
+    run();
+  }
+
+  function run() {
     overlay.hidden = true;
+    overlayAction = null;
     figures.started = performance.now();
     module.callMain([]);
   }
@@ -271,7 +348,9 @@
       return new Promise((resolve, reject) => {
         const id = nextShotId++;
         pendingShots.set(id, { seconds: String(seconds), resolve, reject });
-        if (final) {
+        if (failure) {
+          page.shotMissed(id, failure);
+        } else if (final) {
           page.shotMissed(id, 'the run is over');
         } else if (host) {
           sendShot(id);
@@ -288,25 +367,114 @@
   };
 
   document.addEventListener('keydown', onKeyDown);
-  document.getElementById('full-screen').addEventListener('click', (event) => {
-    event.stopPropagation();
-    toggleFullScreen();
+  document.addEventListener('keyup', (event) => {
+    if (event.code === startKey) startKey = null;
   });
+  overlay.addEventListener('click', () => overlayAction?.());
+  overlay.addEventListener('keydown', (event) => {
+    if (!overlayAction || (event.key !== 'Enter' && event.key !== ' ') || event.repeat) return;
+    event.preventDefault();
+    event.stopPropagation();
+    startKey = event.code;
+    overlayAction();
+  });
+  document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
+
+  // The help folds away and stays so on the next visit.
+  const helpButton = document.getElementById('help-button');
+  function showHelp(shown) {
+    side.classList.toggle('folded', !shown);
+    helpButton.setAttribute('aria-expanded', String(shown));
+    try {
+      localStorage.setItem('vingurkas.help', shown ? 'shown' : 'folded');
+    } catch {
+      // A browser that keeps nothing shows the help every time.
+    }
+  }
+  let helpStored = null;
+  try {
+    helpStored = localStorage.getItem('vingurkas.help');
+  } catch {
+    // As above.
+  }
+  showHelp(helpStored !== 'folded');
+  helpButton.addEventListener('click', () => showHelp(side.classList.contains('folded')));
+
+  // A reload or a closed tab would lose the game: the browser asks first. F5 and Ctrl+R
+  // cannot be kept for this, the players may steer with them.
+  window.addEventListener('beforeunload', (event) => {
+    if (figures.started === null || final || failure) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+  // A new script after # changes no page by itself.
+  window.addEventListener('hashchange', () => location.reload());
+
   new ResizeObserver(fitScreen).observe(screen);
   window.addEventListener('resize', fitScreen);
   fitScreen();
 
-  window.vingurkas.ready = createVingurkas({
-    page,
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
-  }).then((instance) => {
-    module = instance;
+  const noSound = soundMissing();
+  if (noSound) notice(noSound);
+  if (matchMedia('(any-pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches) {
+    notice('This device seems to have a touch screen only: playing here needs a keyboard ' +
+           '(touch play comes with online play).');
+  }
+
+  // The program, its file loaded by this page so that a missing one can be told.
+  function loadProgram() {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'vingurkas.js';
+      script.onload = () => (typeof createVingurkas === 'function' ? resolve()
+        : reject(new Error('vingurkas.js defines no createVingurkas')));
+      script.onerror = () => reject(new Error('vingurkas.js could not be loaded'));
+      document.body.append(script);
+    });
+  }
+
+  async function load() {
+    say('Kraunama...', 'loading');
+    if (address.problem) {
+      page.problem(address.problem);
+      return;
+    }
+    if (typeof WebAssembly !== 'object') {
+      fail('Si narsykle zaidimo paleisti negali: ji nemoka WebAssembly.',
+           'this browser cannot run the game: it has no WebAssembly');
+      return;
+    }
+    try {
+      await loadProgram();
+    } catch (error) {
+      fail('Nepavyko ikelti zaidimo failo vingurkas.js.', 'the game\'s file vingurkas.js could not be loaded', error);
+      return;
+    }
+    let started = false;
+    try {
+      module = await createVingurkas({
+        page,
+        print: (text) => console.log(text),
+        printErr: (text) => console.warn(text),
+        // After the start, an abort is the game stopping on an error of its own.
+        onAbort: (what) => {
+          if (!started) return;
+          host = 0;
+          fail('Zaidimas sustojo del klaidos. Perkraukite puslapi.',
+               'the game stopped on an error: reload the page to play again', what);
+        },
+      });
+    } catch (error) {
+      fail('Nepavyko ikelti zaidimo failo vingurkas.wasm: jo nera arba jis sugadintas.',
+           'the game\'s file vingurkas.wasm is missing or damaged', error);
+      return;
+    }
     figures.ready = performance.now();
-    say('Spustelekite, kad pradetumete.', 'click to start');
-    overlay.onclick = start;
-  }, (error) => {
-    say(`Nepavyko ikelti zaidimo: ${error}`, 'the game could not be loaded');
-    throw error;
-  });
+    // A setting the game cannot use is said now, not after the click.
+    if (!module._vingurkas_check_settings()) return;
+    started = true;
+    say('Spustelekite arba spauskite Enter, kad pradetumete.', 'click or press Enter to start', start);
+  }
+
+  window.vingurkas.ready = load();
 })();

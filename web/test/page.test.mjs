@@ -37,9 +37,12 @@ function findChromium() {
 }
 
 // The network is not the page's business; Chromium runs as root only without its sandbox.
+// A name of its own for this computer gives the page a plain-http address that is not
+// localhost, where browsers refuse to play sound.
+const kPlainName = 'vingurkas.test';
 function browserArgs() {
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--no-first-run', '--disable-quic'];
+                '--no-first-run', '--disable-quic', `--host-resolver-rules=MAP ${kPlainName} 127.0.0.1`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return args;
 }
@@ -66,20 +69,36 @@ after(async () => {
 });
 
 // A fresh page (its own browser context) with the game loaded, not yet started.
-async function openPage(query = '', viewport = { width: 960, height: 720 }, inBrowser = browser) {
-  const context = await inBrowser.newContext({ viewport });
+// `setup` may change the context before the page loads (routes, scripts).
+async function openPage(query = '', { viewport = { width: 960, height: 720 }, inBrowser = browser, at = origin,
+                                      contextOptions = {}, setup = null } = {}) {
+  const context = await inBrowser.newContext({ viewport, ...contextOptions });
+  if (setup) await setup(context);
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
-  await page.goto(`${origin}/${query}`);
-  await page.evaluate(() => window.vingurkas.ready);
+  await page.goto(`${at}/${query}`);
+  if (contextOptions.javaScriptEnabled !== false) await page.evaluate(() => window.vingurkas?.ready);
   return page;
 }
 
-async function startGame(page) {
-  await page.click('#overlay');
+async function startGame(page, how = 'click') {
+  if (how === 'click') await page.click('#overlay');
+  else await page.keyboard.press(how);
   await page.waitForFunction(() => window.vingurkas.figures.title !== null);
 }
+
+const overlayText = (page) => page.textContent('#overlay-text');
+
+// Where an element is on the page, or null when it is not shown.
+const boxOf = (page, selector) => page.evaluate((which) => {
+  const element = document.querySelector(which);
+  const rect = element?.getBoundingClientRect();
+  return rect && rect.width > 0 ? { x: rect.x, y: rect.y, width: rect.width, height: rect.height } : null;
+}, selector);
+
+const overlaps = (a, b) => a.x < b.x + b.width - 0.5 && b.x < a.x + a.width - 0.5 &&
+  a.y < b.y + b.height - 0.5 && b.y < a.y + a.height - 0.5;
 
 const status = (page) => page.evaluate(() => window.vingurkas.status());
 
@@ -165,12 +184,19 @@ function cpuSecondsBelow(root) {
 }
 
 describe('the page', () => {
-  test('is titled, waits for a click, then shows the title screen', async (t) => {
+  test('is titled and described, waits for a click, then shows the title screen', async (t) => {
     const loadStarted = Date.now();
     const page = await openPage('?start=10:00:00.00');
-    assert.equal(await page.title(), 'vingurkas');
+    assert.equal(await page.title(), 'Vingurkas');
+    assert.match(await page.getAttribute('meta[name=description]', 'content'), /three-player/);
+    assert.match(await page.getAttribute('#screen', 'aria-label'), /Vingurkas/);
+    for (const href of await page.$$eval('link[rel=icon]', (links) => links.map((link) => link.href))) {
+      const icon = await page.request.get(href);
+      assert.equal(icon.status(), 200, href);
+      assert.equal(icon.headers()['content-type'], 'image/png', href);
+    }
     assert.ok(await page.isVisible('#overlay'));
-    assert.match(await page.textContent('#overlay-text'), /click to start/);
+    assert.match(await overlayText(page), /click or press Enter to start/);
     // Nothing runs before the click: browsers allow sound only after a gesture.
     assert.equal(await status(page), null);
     await startGame(page);
@@ -189,31 +215,70 @@ describe('the page', () => {
     await page.context().close();
   });
 
-  test('shows the picture as the largest centred 4:3 rectangle, each pixel repeated a whole number of times',
+  test('shows the picture as the largest 4:3 rectangle beside the help and the buttons, never under them',
     async () => {
-      for (const viewport of [{ width: 1000, height: 500 }, { width: 500, height: 900 }, { width: 1280, height: 960 }]) {
-        const page = await openPage('', viewport);
+      // Wide, tall and 4:3 windows, with the help shown and folded away.
+      const viewports = [{ width: 1000, height: 500 }, { width: 500, height: 900 }, { width: 1280, height: 960 },
+                         { width: 800, height: 600 }];
+      for (const viewport of viewports) {
+        const page = await openPage('', { viewport });
         await startGame(page);
-        const box = await page.evaluate(() => {
-          const screen = document.getElementById('screen');
-          const rect = screen.getBoundingClientRect();
-          return { x: rect.x, y: rect.y, width: rect.width, height: rect.height, canvas: [screen.width, screen.height] };
-        });
-        const fitted = Math.min(viewport.width, (viewport.height * 4) / 3);
-        const what = `${viewport.width} x ${viewport.height}`;
-        assert.ok(Math.abs(box.width - fitted) < 1, `${what}: width ${box.width}`);
-        assert.ok(Math.abs(box.height - (fitted * 3) / 4) < 1, `${what}: height ${box.height}`);
-        assert.ok(Math.abs(box.x - (viewport.width - box.width) / 2) < 1, `${what}: centred across`);
-        assert.ok(Math.abs(box.y - (viewport.height - box.height) / 2) < 1, `${what}: centred down`);
-        // The title screen is 320 x 200: whole repetitions, at least the size shown.
-        const [canvasWidth, canvasHeight] = box.canvas;
-        assert.equal(canvasWidth % 320, 0, `${what}: canvas width ${canvasWidth}`);
-        assert.equal(canvasHeight % 200, 0, `${what}: canvas height ${canvasHeight}`);
-        assert.ok(canvasWidth >= Math.round(box.width) && canvasWidth < Math.round(box.width) + 320, what);
-        assert.ok(canvasHeight >= Math.round(box.height) && canvasHeight < Math.round(box.height) + 200, what);
+        for (const folded of [false, true]) {
+          if (folded) {
+            await page.click('#help-button');
+            assert.equal(await page.getAttribute('#help-button', 'aria-expanded'), 'false');
+          }
+          const what = `${viewport.width} x ${viewport.height}${folded ? ', help folded' : ''}`;
+          const stage = await boxOf(page, '#stage');
+          const box = await page.evaluate(() => {
+            const screen = document.getElementById('screen');
+            const rect = screen.getBoundingClientRect();
+            return { x: rect.x, y: rect.y, width: rect.width, height: rect.height, canvas: [screen.width, screen.height] };
+          });
+          const fitted = Math.min(stage.width, (stage.height * 4) / 3);
+          assert.ok(Math.abs(box.width - fitted) < 1, `${what}: width ${box.width} of ${fitted}`);
+          assert.ok(Math.abs(box.height - (fitted * 3) / 4) < 1, `${what}: height ${box.height}`);
+          assert.ok(Math.abs(box.x - stage.x - (stage.width - box.width) / 2) < 1, `${what}: centred across`);
+          assert.ok(Math.abs(box.y - stage.y - (stage.height - box.height) / 2) < 1, `${what}: centred down`);
+          // The picture takes most of the window, whatever stands beside it.
+          assert.ok(box.width * box.height > 0.4 * Math.min(viewport.width, (viewport.height * 4) / 3) ** 2 * 0.75,
+                    `${what}: the picture is ${box.width} x ${box.height}`);
+          for (const beside of ['#full-screen', '#help-button', '#help']) {
+            const other = await boxOf(page, beside);
+            if (beside === '#help' && folded) {
+              assert.equal(other, null, `${what}: the help is folded away`);
+              continue;
+            }
+            assert.ok(other, `${what}: ${beside} is shown`);
+            assert.ok(!overlaps(box, other), `${what}: ${beside} stands on the picture`);
+          }
+          // The title screen is 320 x 200: whole repetitions, at least the size shown.
+          const [canvasWidth, canvasHeight] = box.canvas;
+          assert.equal(canvasWidth % 320, 0, `${what}: canvas width ${canvasWidth}`);
+          assert.equal(canvasHeight % 200, 0, `${what}: canvas height ${canvasHeight}`);
+          assert.ok(canvasWidth >= Math.round(box.width) && canvasWidth < Math.round(box.width) + 320, what);
+          assert.ok(canvasHeight >= Math.round(box.height) && canvasHeight < Math.round(box.height) + 200, what);
+        }
         await page.context().close();
       }
     });
+
+  test('tells how to play each screen, and keeps the help folded once folded', async () => {
+    const page = await openPage();
+    const help = (await page.innerText('#help')).replace(/\s+/g, ' ');
+    for (const point of [/t for yes \(taip\) and any other key for no/, /Speed ← → .* Enter takes it, Esc leaves/,
+                         /two keys of their own/, /Iki kiek tasku the score to pass: ← → step it/]) {
+      assert.match(help, point);
+    }
+    await page.click('#help-button');
+    await page.reload();
+    await page.evaluate(() => window.vingurkas.ready);
+    assert.ok(!(await page.isVisible('#help')), 'folded after a reload');
+    await page.click('#help-button');
+    assert.ok(await page.isVisible('#help'));
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
 
   test('goes full screen on request, by Alt+Enter as the window does or by its button, and back', async () => {
     const page = await openPage('?start=10:00:00.00');
@@ -221,6 +286,16 @@ describe('the page', () => {
     const fullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
     await page.keyboard.press('Alt+Enter');
     await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press('Alt+Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    // Held down, it switches once: the repeats change nothing.
+    await page.keyboard.down('Alt');
+    for (let i = 0; i < 4; ++i) await page.keyboard.down('Enter');
+    await page.keyboard.up('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.waitForTimeout(300);
+    assert.ok(await fullScreen(), 'still full screen after the repeats');
     await page.keyboard.press('Alt+Enter');
     await page.waitForFunction(() => document.fullscreenElement === null);
     await page.click('#full-screen');
@@ -233,13 +308,118 @@ describe('the page', () => {
     await page.context().close();
   });
 
-  test('reports a key script it cannot read', async () => {
-    const page = await openPage(`?keys=${encodeURIComponent('0.5 Enter\n0.7 Bogus')}`);
-    await page.click('#overlay');
-    await page.waitForFunction(() => /keys:2/.test(document.getElementById('overlay-text').textContent));
-    assert.match(await page.textContent('#overlay-text'), /Bogus/);
+  test('starts from the keyboard as from a click, and the starting key is not the game\'s', async () => {
+    for (const how of ['click', 'Enter', 'Space']) {
+      const page = await openPage('?start=10:00:00.00');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'overlay', 'the overlay has the focus');
+      if (how === 'click') {
+        await startGame(page);
+      } else {
+        // Held down, the starting key repeats; none of it reaches the title screen.
+        await page.keyboard.down(how);
+        await page.waitForFunction(() => window.vingurkas.figures.title !== null);
+        for (let i = 0; i < 3; ++i) await page.keyboard.down(how);
+        await page.keyboard.up(how);
+      }
+      await page.waitForTimeout(300);
+      assert.equal((await status(page)).keys, 0, `${how}: keys the game took`);
+      assert.equal((await status(page)).mode, 13, `${how}: the title screen waits`);
+      await page.keyboard.press('Space');
+      await waitForMode(page, 12);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    }
+  });
+
+  test('says what is wrong with its address as soon as it loads, and cannot be started then', async () => {
+    const cases = [
+      [`?keys=${encodeURIComponent('0.5 Enter\n0.7 Bogus')}`, /keys:2.*Bogus/],
+      [`#keys=${encodeURIComponent('0.5 Enter\n0.7 Bogus')}`, /keys:2.*Bogus/],
+      ['?start=25:00:00.00', /start: '25:00:00.00' is not a time of day/],
+      ['#keys=0.5%zz', /not URL-encoded/],
+      ['?keys=0.5%20Enter#keys=0.5%20Enter', /keys: given both after \? and after #/],
+    ];
+    for (const [address, message] of cases) {
+      const page = await openPage(address);
+      assert.match(await overlayText(page), message, address);
+      assert.match(await overlayText(page), /the address cannot be used/, address);
+      await page.click('#overlay');
+      await page.keyboard.press('Enter');
+      await page.waitForTimeout(200);
+      assert.equal(await status(page), null, `${address}: the game did not start`);
+      await assert.rejects(page.evaluate(() => window.vingurkas.shotAt('1')), /the address cannot be used/);
+      await page.context().close();
+    }
+  });
+
+  test('says in one sentence why it cannot start when a file or the browser fails it', async () => {
+    const site404 = (name) => async (context) => context.route(`**/${name}`, (route) => route.fulfill({ status: 404 }));
+    const cases = [
+      ['the game file vingurkas.wasm missing', site404('vingurkas.wasm'), /vingurkas\.wasm is missing or damaged/],
+      ['a truncated vingurkas.wasm', async (context) => {
+        const half = fs.readFileSync(path.join(site, 'vingurkas.wasm')).subarray(0, 100000);
+        await context.route('**/vingurkas.wasm', (route) =>
+          route.fulfill({ status: 200, contentType: 'application/wasm', body: half }));
+      }, /vingurkas\.wasm is missing or damaged/],
+      ['vingurkas.js missing', site404('vingurkas.js'), /vingurkas\.js could not be loaded/],
+      ['page.js missing', site404('page.js'), /page\.js could not be loaded/],
+      ['no WebAssembly', (context) => context.addInitScript(() => { delete window.WebAssembly; }),
+       /it has no WebAssembly/],
+    ];
+    for (const [what, setup, message] of cases) {
+      const page = await openPage('', { setup });
+      if (what === 'page.js missing') {
+        await page.waitForFunction(() => document.getElementById('overlay-text').textContent !== '');
+      }
+      const text = await overlayText(page);
+      assert.match(text, message, what);
+      assert.doesNotMatch(text, /Aborted|RuntimeError|ASSERTIONS|undefined|\[object/, `${what}: ${text}`);
+      await page.context().close();
+    }
+    const page = await openPage('', { contextOptions: { javaScriptEnabled: false } });
+    assert.match(await page.textContent('#overlay'), /the game needs JavaScript/);
     await page.context().close();
   });
+
+  test('asks before a reload or a closed tab loses a game, and only then', async () => {
+    for (const stage of ['loaded', 'playing', 'ended']) {
+      const page = await openPage('?start=10:00:00.00');
+      if (stage !== 'loaded') await startGame(page);
+      if (stage === 'ended') {
+        await page.keyboard.press('Space');
+        await waitForMode(page, 12);
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => window.vingurkas.ended() !== null);
+      }
+      const asked = [];
+      page.on('dialog', (dialog) => {
+        asked.push(dialog.type());
+        dialog.accept();
+      });
+      await page.close({ runBeforeUnload: true });
+      await page.waitForEvent('close');
+      assert.deepEqual(asked, stage === 'playing' ? ['beforeunload'] : [], stage);
+      await page.context().close();
+    }
+  });
+
+  test('says before the sound question when it cannot play sound, and on a touch screen that it needs a keyboard',
+    async () => {
+      const plain = `http://${kPlainName}:${server.address().port}`;
+      const noSound = await openPage('?start=10:00:00.00', { at: plain });
+      assert.match(await noSound.textContent('#notices'), /No sound here: .*https address or localhost/);
+      assert.ok(await noSound.isVisible('#notices'));
+      await startGame(noSound);
+      assert.equal((await status(noSound)).sound, false);
+      await noSound.context().close();
+
+      const phone = await openPage('', { contextOptions: { hasTouch: true, isMobile: true } });
+      assert.match(await phone.textContent('#notices'), /needs a keyboard/);
+      await phone.context().close();
+      const computer = await openPage();
+      assert.equal(await computer.textContent('#notices'), '');
+      await computer.context().close();
+    });
 });
 
 describe('real key presses', () => {
@@ -410,6 +590,44 @@ describe('a key script in the address', () => {
   });
 });
 
+describe('a key script in the address', () => {
+  test('after # may be as long as a match\'s recording, and the page\'s recording plays there again', async () => {
+    // Thousands of arrow presses in the speed selector: far more than a server takes in an
+    // address's query.
+    const lines = ['start 10:00:00.00', '0.5 Space'];
+    for (let i = 0; i < 6000; ++i) lines.push(`${(1 + i * 0.001).toFixed(3)} ${i % 3 ? 'Right' : 'Left'}`);
+    lines.push('7.200 Enter');
+    const script = `${lines.join('\n')}\n`;
+    assert.ok(encodeURIComponent(script).length > 64 * 1024);
+    const times = ['4.000', '7.000', '7.600'];
+    const play = async (keys) => {
+      const page = await openPage(`#keys=${encodeURIComponent(keys)}`);
+      const shots = times.map((at) => shotAt(page, at));
+      await startGame(page);
+      const pictures = await Promise.all(shots);
+      const recording = await page.evaluate(() => window.vingurkas.recording());
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+      return { pictures, recording };
+    };
+    const first = await play(script);
+    const headless = await headlessRun(script, times);
+    first.pictures.forEach((shot, i) => assertSamePicture(shot, headless.pictures[i], `the picture at ${times[i]} s`));
+    const again = await play(first.recording);
+    again.pictures.forEach((shot, i) => assertSamePicture(shot, headless.pictures[i], `replayed, at ${times[i]} s`));
+  });
+
+  test('refuses a shot after the program\'s end when the program ends', async () => {
+    const page = await openPage(`#keys=${encodeURIComponent('start 10:00:00.00\n0.5 Space\n1.0 Esc')}`);
+    const late = page.evaluate(() => window.vingurkas.shotAt('50').then(() => 'taken', (error) => error.message));
+    const due = shotAt(page, '0.8');
+    await startGame(page);
+    assert.match(await late, /the run was over at 1\.0/);
+    assert.equal((await due).width, 640, 'a shot before the end is taken');
+    await page.context().close();
+  });
+});
+
 describe('a waiting screen', () => {
   test('leaves the computer nearly idle', async (t) => {
     // A browser of its own, so that only this page's processes are counted.
@@ -417,7 +635,7 @@ describe('a waiting screen', () => {
     const quiet = await chromium.connect(own.wsEndpoint());
     // The sound question waits for a key with nothing moving.
     const page = await openPage(`?keys=${encodeURIComponent('start 10:00:00.00\n0.3 Space\n0.6 Enter')}`,
-                                undefined, quiet);
+                                { inBrowser: quiet });
     await startGame(page);
     await page.waitForFunction(() => window.vingurkas.status().seconds > 2);
     const cdp = await page.context().newCDPSession(page);

@@ -83,13 +83,15 @@ describe('the page server', () => {
       ['GET / HTTP/1.1\r\nHost: x\r\nX-Bad: a\0b\r\n\r\n', 400],
       ['\xff\xfe garbage\r\n\r\n', 400],
       ['GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n', 400],
+      [`/?keys=${'0.5%20Space%0A'.repeat(4000)}`, 431],
     ];
     for (const [request, expected] of cases) {
       const raw = typeof request === 'string' && request.includes('\r\n');
       const answer = raw ? await exchange(Buffer.from(request, 'latin1'))
         : Array.isArray(request) ? await get(...request) : await get(request);
-      assert.equal(answer.status, expected, `${JSON.stringify(request)}: ${answer.head.split('\r\n')[0]}`);
-      assert.ok(!answer.body.includes('secret'), `${JSON.stringify(request)} shows the file outside`);
+      assert.equal(answer.status, expected, `${JSON.stringify(request).slice(0, 80)}: ${answer.head.split('\r\n')[0]}`);
+      assert.ok(!answer.body.includes('secret'), `${JSON.stringify(request).slice(0, 80)} shows the file outside`);
+      if (expected === 431) assert.match(answer.body.toString(), /#keys=/);
     }
     const page = await get('/');
     assert.equal(page.status, 200);
