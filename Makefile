@@ -2,7 +2,23 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: play test deps deps-play build bench clean fuzz web serve-web web-test web-test-run
+.PHONY: help play test deps deps-play build bench clean fuzz web serve-web web-test web-test-run
+
+# `make` alone only says what it can do: every other target may install packages.
+help:
+	@echo "vingurkas: make TARGET, where TARGET is one of"
+	@echo "  play        build the game (installing what it needs) and play it in a window;"
+	@echo "              ARGS='--fullscreen' passes options (see ./build/src/app/vingurkas --help)"
+	@echo "  build       build the game into build/ without starting it"
+	@echo "  test        every test: a warnings-as-errors build, the same under ASan and UBSan,"
+	@echo "              the fuzz targets and the browser test (installs what they need)"
+	@echo "  bench       the benchmarks"
+	@echo "  fuzz        the fuzz targets for FUZZ_SECONDS (default 30) each"
+	@echo "  web         the web page into build-web/site"
+	@echo "  serve-web   the web page on http://localhost:WEB_PORT (default 8080)"
+	@echo "  web-test    the page end to end in headless Chromium"
+	@echo "  deps, deps-play   only install what the tests, or playing, need (tools/install-deps.sh)"
+	@echo "  clean       remove every build folder"
 
 deps:
 	@tools/install-deps.sh test
@@ -37,9 +53,12 @@ bench: deps
 # each run for FUZZ_SECONDS from the committed seeds. New inputs go to build-fuzz/corpus,
 # so the seeds stay as committed; a failing input is saved as build-fuzz/crash-*.
 # A longer run: make fuzz FUZZ_SECONDS=3600
+# The compiler is the first clang++ on PATH that links with libFuzzer; FUZZ_CXX=... chooses one.
 FUZZ_SECONDS ?= 30
+FUZZ_CXX ?= $$(tools/find-fuzz-clang.sh)
 fuzz: deps
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINGURKAS_FUZZ=ON -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
+	cxx="$(FUZZ_CXX)" && [ -n "$$cxx" ] && \
+	  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINGURKAS_FUZZ=ON -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target game_fuzzer key_script_fuzzer
 	mkdir -p build-fuzz/corpus/game build-fuzz/corpus/key_script
 	build-fuzz/fuzz/game_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=60 -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus/game fuzz/corpus/game

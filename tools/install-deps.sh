@@ -7,7 +7,7 @@ purpose=${1:-test}
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev console-setup-linux)
 web_packages=()
 if [ "$purpose" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang-14 libclang-rt-14-dev)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev)
   # The browser build and its test: Emscripten (and the node modules its JavaScript
   # optimizer needs), Chromium, Node.js and npm. Installed where the system offers them;
   # elsewhere the browser test says it is skipped.
@@ -15,10 +15,39 @@ if [ "$purpose" = test ]; then
   command -v node >/dev/null 2>&1 || web_packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 fi
+# Without apt-get the script installs nothing: it looks for what the build needs (the
+# tools, the libraries pkg-config knows and the console fonts) and goes on when all is
+# there, else names what is missing. What only some tests use is said, not required.
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
-  echo "vingurkas: this set-up script knows Debian's apt-get only." >&2
-  echo "Install these (or your system's equivalents) and run again: ${packages[*]}" >&2
-  exit 1
+  fonts=/usr/share/consolefonts
+  lacking=()
+  for tool in cmake make pkg-config gzip; do
+    command -v "$tool" >/dev/null 2>&1 || lacking+=("the program $tool")
+  done
+  command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || lacking+=("a C++20 compiler (c++ or g++)")
+  modules=(sdl2 libpng)
+  [ "$purpose" = test ] && modules+=(gtest gmock benchmark)
+  if command -v pkg-config >/dev/null 2>&1; then
+    for module in "${modules[@]}"; do
+      pkg-config --exists "$module" || lacking+=("the library $module (pkg-config finds no $module.pc)")
+    done
+  fi
+  for font in Uni2-VGA16 Uni2-VGA8; do
+    [ -f "$fonts/$font.psf.gz" ] || lacking+=("the console font $fonts/$font.psf.gz (Debian: console-setup-linux)")
+  done
+  if [ ${#lacking[@]} -ne 0 ]; then
+    echo "vingurkas: this system has no apt-get, and the build needs what is missing here:" >&2
+    for thing in "${lacking[@]}"; do echo "  - $thing" >&2; done
+    echo "Install those (the Debian packages are: ${packages[*]}) and run again." >&2
+    exit 1
+  fi
+  if [ "$purpose" = test ]; then
+    for tool in Xvfb xdotool; do
+      command -v "$tool" >/dev/null 2>&1 || echo "vingurkas: no $tool: the window tests will be skipped" >&2
+    done
+    "$(dirname "$0")/find-fuzz-clang.sh" >/dev/null || echo "vingurkas: no clang with libFuzzer: make fuzz will stop" >&2
+  fi
+  exit 0
 fi
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
