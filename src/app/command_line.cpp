@@ -189,8 +189,9 @@ std::string HelpText() {
   text += kAbout;
   text += "\nOptions:\n";
   for (const Option& option : kOptions) {
-    std::string head = "  " + std::string(option.name);
-    if (!option.argument.empty()) head += " " + std::string(option.argument);
+    std::string head = "  ";
+    head += option.name;
+    if (!option.argument.empty()) head.append(1, ' ').append(option.argument);
     if (head.size() + 1 < kIndent) {
       head.append(kIndent - head.size(), ' ');
     } else {
