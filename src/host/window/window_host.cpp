@@ -14,6 +14,7 @@
 #include "host/key_feed.h"
 #include "host/key_translator.h"
 #include "host/pacer.h"
+#include "host/shown_picture.h"
 #include "services/machine.h"
 
 namespace vingurkas {
@@ -25,6 +26,14 @@ namespace {
 // nearly free. A key that arrives during a wait is handed over at once either way.
 constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
 constexpr VirtualTime kIdleSyncInterval = 32 * kDefaultSyncInterval;
+
+// What a sync point did with the picture.
+enum class PictureNews {
+  None,     // nothing drawn since the last picture shown
+  Pending,  // drawn, but the last picture is too recent to show another
+  Same,     // drawn again exactly as shown: a waiting screen that redraws itself
+  Shown,    // a new picture shown
+};
 
 // The time of day a start hundredth leaves in the machine, back as the clock shows it.
 TimeOfDay TimeOfDayAt(VirtualTime units_since_midnight) {
@@ -52,9 +61,9 @@ TimeOfDay LocalTimeOfDay() {
   return time;
 }
 
-class WindowHost final : public Host {
+class SdlWindowHost final : public WindowHost {
  public:
-  WindowHost(const HostOptions& options, const WindowHostOptions& window, const KeyScript& script,
+  SdlWindowHost(const HostOptions& options, const WindowHostOptions& window, const KeyScript& script,
              std::unique_ptr<WindowPicture> picture)
       : record_path_(window.record_path),
         shots_(options.shots),
@@ -67,7 +76,7 @@ class WindowHost final : public Host {
     SDL_StartTextInput();
   }
 
-  ~WindowHost() override {
+  ~SdlWindowHost() override {
     audio_.reset();
     picture_.reset();
     SDL_Quit();
@@ -92,9 +101,12 @@ class WindowHost final : public Host {
     TakeEvents(machine, /*wait_ns=*/0);
     PassOnTones(machine);
     WaitForWallTime(machine);
-    const bool busy = machine.display.changed || keys_arrived_;
-    ShowIfDue(machine.display);
-    interval_ = busy ? kBusySyncInterval : std::min(interval_ * 2, kIdleSyncInterval);
+    const PictureNews news = ShowIfDue(machine.display);
+    if (keys_arrived_ || news == PictureNews::Shown) {
+      interval_ = kBusySyncInterval;
+    } else if (news != PictureNews::Pending) {
+      interval_ = std::min(interval_ * 2, kIdleSyncInterval);
+    }
     PlanNextSync(machine);
   }
 
@@ -113,6 +125,8 @@ class WindowHost final : public Host {
     picture_.reset();
     return report;
   }
+
+  std::int64_t PicturesPresented() const override { return presented_; }
 
  private:
   void PlanNextSync(Machine& machine) {
@@ -200,18 +214,23 @@ class WindowHost final : public Host {
     }
   }
 
-  // At most once a refresh, and only when there is something new to see. Where
-  // showing is slow (a software renderer on a busy computer), a quarter of a refresh
-  // still goes to the game between two pictures, so the game keeps its pace.
-  void ShowIfDue(Display& display) {
-    if (!display.changed && !redraw_) return;
+  // At most once a refresh, and only when there is something new to see: a picture
+  // drawn again the same is not shown again, unless the window needs its picture back.
+  // Where showing is slow (a software renderer on a busy computer), a quarter of a
+  // refresh still goes to the game between two pictures, so the game keeps its pace.
+  PictureNews ShowIfDue(Display& display) {
+    if (!display.changed && !redraw_) return PictureNews::None;
     const std::int64_t now = SteadyNanoseconds();
-    if (now < next_show_ns_) return;
-    picture_->Show(display);
+    if (now < next_show_ns_) return PictureNews::Pending;
     display.changed = false;
+    if (!redraw_ && shown_.Matches(display)) return PictureNews::Same;
+    picture_->Show(display);
+    shown_.Remember(display);
+    ++presented_;
     redraw_ = false;
     const std::int64_t done = SteadyNanoseconds();
     next_show_ns_ = std::max(now + frame_ns_, done + frame_ns_ / 4);
+    return PictureNews::Shown;
   }
 
   std::string record_path_;
@@ -219,6 +238,8 @@ class WindowHost final : public Host {
   KeyFeed keys_;
   KeyTranslator translator_;
   std::unique_ptr<WindowPicture> picture_;
+  ShownPicture shown_;
+  std::int64_t presented_ = 0;
   std::unique_ptr<SoundDevice> audio_;
   Pacer pacer_{0, 0};
   Machine* machine_ = nullptr;
@@ -237,8 +258,8 @@ TimeOfDay WindowStartTime(const HostOptions& options, const KeyScript& script) {
   return LocalTimeOfDay();
 }
 
-std::unique_ptr<Host> MakeWindowHost(const HostOptions& options, const WindowHostOptions& window,
-                                     const KeyScript& script, std::string& error) {
+std::unique_ptr<WindowHost> MakeWindowHost(const HostOptions& options, const WindowHostOptions& window,
+                                                 const KeyScript& script, std::string& error) {
   std::string reason;
   std::unique_ptr<WindowPicture> picture = WindowPicture::Open(window.window, reason);
   if (!picture) {
@@ -246,7 +267,7 @@ std::unique_ptr<Host> MakeWindowHost(const HostOptions& options, const WindowHos
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<WindowHost>(options, window, script, std::move(picture));
+  return std::make_unique<SdlWindowHost>(options, window, script, std::move(picture));
 }
 
 }  // namespace vingurkas

@@ -3,6 +3,7 @@
 // keyboard, heard through the sound device. Virtual time follows wall time, the picture
 // is shown when it changes, keys are stamped with the virtual time they arrive at, and
 // the run can be recorded as a key script that replays it exactly.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,12 @@ struct WindowHostOptions {
   std::string record_path;  // the key script to write; empty for none
 };
 
+class WindowHost : public Host {
+ public:
+  // The pictures the window has presented so far; one drawn again the same is not.
+  virtual std::int64_t PicturesPresented() const = 0;
+};
+
 // The command line's start time, else the script's start line (a recording replays
 // from the time it was made at), else the time of day now.
 TimeOfDay WindowStartTime(const HostOptions& options, const KeyScript& script);
@@ -23,7 +30,7 @@ TimeOfDay WindowStartTime(const HostOptions& options, const KeyScript& script);
 // Opens the window (and the sound device, when there is one). The script's keys are
 // typed at their stamps beside the live ones; the options' shots are taken as in a
 // headless run. Null, with the reason in `error`, when no window can be opened.
-std::unique_ptr<Host> MakeWindowHost(const HostOptions& options, const WindowHostOptions& window,
-                                     const KeyScript& script, std::string& error);
+std::unique_ptr<WindowHost> MakeWindowHost(const HostOptions& options, const WindowHostOptions& window,
+                                           const KeyScript& script, std::string& error);
 
 }  // namespace vingurkas

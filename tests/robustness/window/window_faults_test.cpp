@@ -140,17 +140,19 @@ class WindowFaults : public ::testing::Test {
   pid_t xvfb_ = -1;
 };
 
+using Act = std::function<void(Machine&, const WindowHost&)>;
+
 // Wraps the window host: `act` sees the machine at every sync point just before the
 // window host does, and the run is stopped at `limit` should nothing else end it.
 class FaultHost final : public Host {
  public:
-  FaultHost(std::unique_ptr<Host> window, std::function<void(Machine&)> act, VirtualTime limit)
+  FaultHost(std::unique_ptr<WindowHost> window, Act act, VirtualTime limit)
       : window_(std::move(window)), act_(std::move(act)), limit_(limit) {}
 
   void Begin(Machine& machine) override { window_->Begin(machine); }
   void Sync(Machine& machine, SyncReason reason) override {
     if (reason == SyncReason::TimeMark) {
-      act_(machine);
+      act_(machine, *window_);
       if (machine.Now() >= limit_) machine.Stop();
     }
     window_->Sync(machine, reason);
@@ -158,8 +160,8 @@ class FaultHost final : public Host {
   RunReport Finish(const ProgramResult& result) override { return window_->Finish(result); }
 
  private:
-  std::unique_ptr<Host> window_;
-  std::function<void(Machine&)> act_;
+  std::unique_ptr<WindowHost> window_;
+  Act act_;
   VirtualTime limit_;
 };
 
@@ -170,14 +172,13 @@ struct WindowRun {
 };
 
 // The whole program in a window on `keys`, with `act` beside it.
-WindowRun RunInWindow(const std::vector<StampedKey>& keys, const std::function<void(Machine&)>& act,
-                      double limit_seconds) {
+WindowRun RunInWindow(const std::vector<StampedKey>& keys, const Act& act, double limit_seconds) {
   WindowRun run;
   HostOptions options;
   WindowHostOptions window;
   window.window.scale = 1;
   std::string error;
-  std::unique_ptr<Host> window_host = MakeWindowHost(options, window, KeyScript{kStart, keys}, error);
+  std::unique_ptr<WindowHost> window_host = MakeWindowHost(options, window, KeyScript{kStart, keys}, error);
   EXPECT_NE(window_host, nullptr) << error;
   if (!window_host) return run;
   FaultHost host(std::move(window_host), act, Seconds(limit_seconds));
@@ -189,6 +190,11 @@ WindowRun RunInWindow(const std::vector<StampedKey>& keys, const std::function<v
   run.last_picture = std::make_unique<Display>(machine->display);
   run.polls = machine->keyboard.polls;
   return run;
+}
+
+WindowRun RunInWindow(const std::vector<StampedKey>& keys, const std::function<void(Machine&)>& act,
+                      double limit_seconds) {
+  return RunInWindow(keys, [&act](Machine& m, const WindowHost&) { act(m); }, limit_seconds);
 }
 
 // The same keys headless, for the virtual time at which `reached` first holds.
@@ -259,6 +265,26 @@ TEST_F(WindowFaults, ClosedWhileADialoguePausesTheGameStopsThere) {
     EXPECT_EQ(run.polls, polls_at_close) << "the pause had ended before the window closed";
     EXPECT_LT(run.result.at, *closed_at + Seconds(0.3));
   }
+}
+
+// The score entry prints its value again on every poll while it waits: the window shows
+// that picture once, not at the display's rate. The title's color cycle, drawn anew
+// all the time, is still shown as it goes.
+TEST_F(WindowFaults, APictureDrawnAgainTheSameIsNotPresentedAgain) {
+  std::vector<std::int64_t> presented;  // at 0.2, 0.45, 7, 9 s
+  const std::vector<double> moments = {0.2, 0.45, 7.0, 9.0};
+  RunInWindow(
+      KeysThrough(SessionKeys(false), 6.5),
+      [&](Machine& m, const WindowHost& window) {
+        if (presented.size() < moments.size() && m.Now() >= Seconds(moments[presented.size()])) {
+          presented.push_back(window.PicturesPresented());
+        }
+      },
+      9.1);
+  ASSERT_EQ(presented.size(), moments.size());
+  EXPECT_GE(presented[1] - presented[0], 4) << "the color cycle";
+  // An expose from the X server may ask for the picture back once.
+  EXPECT_LE(presented[3] - presented[2], 1) << "the score entry, 2 s";
 }
 
 // A stage of the game, the keys that lead there, and a moment inside it.
