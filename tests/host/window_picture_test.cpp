@@ -130,6 +130,30 @@ TEST(DrawTexture, LooksEveryPixelUpInThePaletteWhenNothingIsMixed) {
   EXPECT_EQ(texels[640], 0x12345678u);  // past the row: untouched
 }
 
+TEST(PlaceNotice, GoesIntoABlackBandWhereOneHoldsItAndOverThePictureWhereNone) {
+  struct Case {
+    const char* name;
+    int output_width, output_height, columns;
+    NoticePlace place;
+  };
+  const Case cases[] = {
+      // Bands of 240 beside a picture 2.25 times 480 tall: twice the font, centred in the left band.
+      {"wide screen", 1920, 1080, 10, {(240 - 160) / 2, 8, 2, false}},
+      // 20 columns at twice the font are 320 wide, more than the band: once the font.
+      {"wide screen, a long notice", 1920, 1080, 20, {(240 - 160) / 2, 8, 1, false}},
+      // 120 above a picture of 1280 x 960: in the band above, level with the picture's left edge.
+      {"tall window", 1280, 1200, 10, {8, (120 - 32) / 2, 2, false}},
+      // A band of 20 holds no 16 rows and two margins of 8.
+      {"band too thin", 1280, 1000, 10, {8, 20 + 8, 2, true}},
+      {"no band at all", 1280, 960, 10, {8, 8, 2, true}},
+      {"a small window, no band", 640, 480, 10, {8, 8, 1, true}},
+  };
+  for (const Case& c : cases) {
+    const PictureRect shown = LayOutPicture(640, 480, c.output_width, c.output_height).shown;
+    EXPECT_EQ(PlaceNotice(shown, c.output_width, c.output_height, c.columns), c.place) << c.name;
+  }
+}
+
 TEST(DefaultWindowScale, IsTwiceUnlessTheDesktopIsSmaller) {
   EXPECT_EQ(DefaultWindowScale(1920, 1050), 2);
   EXPECT_EQ(DefaultWindowScale(3840, 2100), 2);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "host/shot_schedule.h"
@@ -15,6 +17,7 @@
 #include "host/key_translator.h"
 #include "host/pacer.h"
 #include "host/shown_picture.h"
+#include "host/window/window_controllers.h"
 #include "services/machine.h"
 
 namespace vingurkas {
@@ -26,6 +29,8 @@ namespace {
 // nearly free. A key that arrives during a wait is handed over at once either way.
 constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
 constexpr VirtualTime kIdleSyncInterval = 32 * kDefaultSyncInterval;
+// How long the window shows that a controller came or went.
+constexpr std::int64_t kNoticeNanoseconds = 3'000'000'000;
 
 // What a sync point did with the picture.
 enum class PictureNews {
@@ -74,9 +79,11 @@ class SdlWindowHost final : public WindowHost {
     audio_ = SoundDevice::Open(error);
     if (!audio_) std::fprintf(stderr, "vingurkas: no sound device (%s); playing without sound\n", error.c_str());
     SDL_StartTextInput();
+    controllers_.emplace();
   }
 
   ~SdlWindowHost() override {
+    controllers_.reset();
     audio_.reset();
     picture_.reset();
     SDL_Quit();
@@ -101,6 +108,10 @@ class SdlWindowHost final : public WindowHost {
     TakeEvents(machine, /*wait_ns=*/0);
     PassOnTones(machine);
     WaitForWallTime(machine);
+    if (!notice_.empty() && SteadyNanoseconds() >= notice_until_ns_) {
+      notice_.clear();
+      redraw_ = true;
+    }
     const PictureNews news = ShowIfDue(machine.display);
     if (keys_arrived_ || news == PictureNews::Shown) {
       interval_ = kBusySyncInterval;
@@ -121,6 +132,7 @@ class SdlWindowHost final : public WindowHost {
       out.close();
       if (!out) report.problems.push_back("recording " + record_path_ + " not written");
     }
+    controllers_.reset();
     audio_.reset();
     picture_.reset();
     return report;
@@ -209,6 +221,20 @@ class SdlWindowHost final : public WindowHost {
         for (const Key& key : keys) keys_.DeliverLive(machine, key);
         return !keys.empty();
       }
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+      case SDL_CONTROLLERBUTTONDOWN: {
+        if (!controllers_) return false;
+        const ControllerEvent controller = controllers_->Handle(event);
+        if (!controller.notice.empty()) {
+          notice_ = controller.notice;
+          notice_until_ns_ = SteadyNanoseconds() + kNoticeNanoseconds;
+          redraw_ = true;
+        }
+        if (!controller.key) return false;
+        keys_.DeliverLive(machine, *controller.key);
+        return true;
+      }
       default:
         return false;
     }
@@ -224,7 +250,7 @@ class SdlWindowHost final : public WindowHost {
     if (now < next_show_ns_) return PictureNews::Pending;
     display.changed = false;
     if (!redraw_ && shown_.Matches(display)) return PictureNews::Same;
-    picture_->Show(display);
+    picture_->Show(display, notice_);
     shown_.Remember(display);
     ++presented_;
     redraw_ = false;
@@ -241,6 +267,9 @@ class SdlWindowHost final : public WindowHost {
   ShownPicture shown_;
   std::int64_t presented_ = 0;
   std::unique_ptr<SoundDevice> audio_;
+  std::optional<WindowControllers> controllers_;
+  std::string notice_;  // shown beside the picture until notice_until_ns_
+  std::int64_t notice_until_ns_ = 0;
   Pacer pacer_{0, 0};
   Machine* machine_ = nullptr;
   TimeOfDay start_;

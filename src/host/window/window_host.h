@@ -1,6 +1,6 @@
 #pragma once
 // The window host: the game in a window at its intended pace, played from the
-// keyboard, heard through the sound device. Virtual time follows wall time, the picture
+// keyboard and game controllers, heard through the sound device. Virtual time follows wall time, the picture
 // is shown when it changes, keys are stamped with the virtual time they arrive at, and
 // the run can be recorded as a key script that replays it exactly.
 #include <cstdint>

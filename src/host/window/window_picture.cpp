@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/window/window_quiet.h"
+#include "services/font.h"
 
 namespace vingurkas {
 
@@ -71,6 +73,37 @@ struct WindowPicture::Impl {
     SDL_RenderCopy(renderer, picture, nullptr, nullptr);
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_RenderCopy(renderer, repeated, nullptr, &shown);
+  }
+
+  // The text in the 8 x 16 font, each lit run of a glyph row one rectangle.
+  void DrawNotice(std::string_view text, const NoticePlace& place) {
+    const int s = place.scale;
+    if (place.over_picture) {
+      const SDL_Rect back{place.x - 2 * s, place.y - 2 * s, static_cast<int>(text.size()) * kGlyphWidth * s + 4 * s,
+                          20 * s};
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderFillRect(renderer, &back);
+    }
+    std::vector<SDL_Rect> lit;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::uint8_t* rows = Glyph8x16(static_cast<std::uint8_t>(text[i]));
+      const int left = place.x + static_cast<int>(i) * kGlyphWidth * s;
+      for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < kGlyphWidth;) {
+          const auto on = [&](int c) { return c < kGlyphWidth && (rows[row] & (0x80 >> c)) != 0; };
+          if (!on(column)) {
+            ++column;
+            continue;
+          }
+          int end = column;
+          while (on(end)) ++end;
+          lit.push_back({left + column * s, place.y + row * s, (end - column) * s, s});
+          column = end;
+        }
+      }
+    }
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    SDL_RenderFillRects(renderer, lit.data(), static_cast<int>(lit.size()));
   }
 };
 
@@ -139,17 +172,22 @@ std::unique_ptr<WindowPicture> WindowPicture::Open(const WindowOptions& options,
   return std::unique_ptr<WindowPicture>(new WindowPicture(std::move(impl)));
 }
 
-void WindowPicture::Show(const Display& display) {
+void WindowPicture::Show(const Display& display, std::string_view notice) {
   SDL_Renderer* renderer = impl_->renderer;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
   if (display.mode != ScreenMode::Text && display.width > 0 && display.height > 0) {
-    int output_width = 0;
-    int output_height = 0;
-    SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
     const PictureLayout layout = LayOutPicture(display.width, display.height, output_width, output_height);
     impl_->Upload(display, layout);
     impl_->Draw(layout);
+  }
+  if (!notice.empty()) {
+    // Both modes fill the same 4:3 rectangle, so the notice stays put when the mode changes.
+    const PictureRect shown = LayOutPicture(640, 480, output_width, output_height).shown;
+    impl_->DrawNotice(notice, PlaceNotice(shown, output_width, output_height, static_cast<int>(notice.size())));
   }
   SDL_RenderPresent(renderer);
 }

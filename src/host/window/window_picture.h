@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/display.h"
@@ -61,6 +62,19 @@ void DrawTexture(const Display& display, const PictureLayout& layout, std::uint3
 // fits the desktop's usable area (never less than 1).
 int DefaultWindowScale(int desktop_width, int desktop_height);
 
+// Where a notice of `columns` characters of the 8 x 16 font goes, each font pixel
+// `scale` output pixels square: in a black band beside, above or below the picture
+// when one holds it, else over the picture's top left corner, on black. The notice is
+// as large as a character of the game's 640 x 480 screen where it fits, smaller where not.
+struct NoticePlace {
+  int x = 0;
+  int y = 0;
+  int scale = 1;
+  bool over_picture = false;
+  friend bool operator==(const NoticePlace&, const NoticePlace&) = default;
+};
+NoticePlace PlaceNotice(const PictureRect& shown, int output_width, int output_height, int columns);
+
 // A palette entry as 0xAARRGGBB; 6-bit components become 8-bit, v / 63 of full.
 std::uint32_t ToArgb(const PaletteEntry& entry);
 
@@ -77,8 +91,9 @@ class WindowPicture {
   WindowPicture(const WindowPicture&) = delete;
   WindowPicture& operator=(const WindowPicture&) = delete;
 
-  // Shows the display as it is now (black before the first graphics mode and after the end).
-  void Show(const Display& display);
+  // Shows the display as it is now (black before the first graphics mode and after the
+  // end), and `notice` beside it when there is one (PlaceNotice).
+  void Show(const Display& display, std::string_view notice = {});
   void ToggleFullScreen();
   // The display's refresh rate; 60 when the system does not say.
   int RefreshHz() const;

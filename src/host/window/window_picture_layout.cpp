@@ -3,6 +3,7 @@
 
 #include "host/png_shot.h"
 #include "host/window/window_picture.h"
+#include "services/font.h"
 
 namespace vingurkas {
 
@@ -108,6 +109,30 @@ void DrawTexture(const Display& display, const PictureLayout& layout, std::uint3
 int DefaultWindowScale(int desktop_width, int desktop_height) {
   const int fits = std::min(desktop_width / 640, desktop_height / 480);
   return std::clamp(fits, 1, 2);
+}
+
+NoticePlace PlaceNotice(const PictureRect& shown, int output_width, int output_height, int columns) {
+  constexpr int kMargin = 8;
+  const int preferred = std::max(1, shown.height / 480);
+  const PictureRect bands[] = {
+      {0, 0, shown.x, output_height},                                                       // left
+      {0, 0, output_width, shown.y},                                                        // above
+      {shown.x + shown.width, 0, output_width - shown.x - shown.width, output_height},    // right
+      {0, shown.y + shown.height, output_width, output_height - shown.y - shown.height},  // below
+  };
+  for (int scale = preferred; scale >= 1; --scale) {
+    const int width = columns * kGlyphWidth * scale;
+    const int height = 16 * scale;
+    for (const PictureRect& band : bands) {
+      if (width + 2 * kMargin > band.width || height + 2 * kMargin > band.height) continue;
+      const bool beside = band.height == output_height;
+      if (beside) return {band.x + (band.width - width) / 2, band.y + kMargin, scale, false};
+      return {shown.x + kMargin, band.y + (band.height - height) / 2, scale, false};
+    }
+  }
+  int scale = preferred;
+  while (scale > 1 && columns * kGlyphWidth * scale + 2 * kMargin > shown.width) --scale;
+  return {shown.x + kMargin, shown.y + kMargin, scale, true};
 }
 
 std::uint32_t ToArgb(const PaletteEntry& entry) {

@@ -1,0 +1,61 @@
+#include "host/controller_keys.h"
+
+#include <algorithm>
+
+namespace vingurkas {
+
+namespace {
+constexpr std::uint8_t kScanF1 = 59;  // F1 to F10: 59 to 68
+constexpr std::uint8_t kScanF11 = 133;  // F11, F12: 133, 134
+constexpr std::uint8_t kScanLeft = 75;
+constexpr std::uint8_t kScanRight = 77;
+
+// The scan code of F1 to F12, numbered from 1.
+std::uint8_t FunctionKeyScan(int f) {
+  return static_cast<std::uint8_t>(f <= 10 ? kScanF1 + (f - 1) : kScanF11 + (f - 11));
+}
+}  // namespace
+
+std::optional<Key> ControllerKey(int number, ControllerButton button) {
+  switch (button) {
+    case ControllerButton::A:
+    case ControllerButton::B: {
+      if (number < 1 || number > kControllersWithOwnKeys) return std::nullopt;
+      const int f = 2 * number - (button == ControllerButton::A ? 1 : 0);
+      return Key::Extended(FunctionKeyScan(f));
+    }
+    case ControllerButton::X: return Key::Ordinary('n');
+    case ControllerButton::Y: return Key::Ordinary('t');
+    case ControllerButton::Back: return Key::Ordinary(27);
+    case ControllerButton::Start: return Key::Ordinary(13);
+    case ControllerButton::DpadLeft: return Key::Extended(kScanLeft);
+    case ControllerButton::DpadRight: return Key::Extended(kScanRight);
+  }
+  return std::nullopt;
+}
+
+int ControllerNumbers::Connect(int id) {
+  if (std::optional<int> number = NumberOf(id)) return *number;
+  int number = 1;
+  while (std::any_of(numbered_.begin(), numbered_.end(), [number](const auto& entry) { return entry.second == number; })) {
+    ++number;
+  }
+  numbered_.emplace_back(id, number);
+  return number;
+}
+
+std::optional<int> ControllerNumbers::Disconnect(int id) {
+  const auto found = std::find_if(numbered_.begin(), numbered_.end(), [id](const auto& entry) { return entry.first == id; });
+  if (found == numbered_.end()) return std::nullopt;
+  const int number = found->second;
+  numbered_.erase(found);
+  return number;
+}
+
+std::optional<int> ControllerNumbers::NumberOf(int id) const {
+  const auto found = std::find_if(numbered_.begin(), numbered_.end(), [id](const auto& entry) { return entry.first == id; });
+  if (found == numbered_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace vingurkas

@@ -1,0 +1,48 @@
+#pragma once
+// Game controllers as extra keyboards. Every press of a mapped button is the key it
+// gives, so the game sees keys only, and a run played with controllers is recorded and
+// replayed like any other. The window and the page share this mapping:
+//
+//     A, B of controller N   its own two keys, F(2N-1) and F(2N): F1 F2, F3 F4, ... F11 F12
+//     d-pad left, right      Left, Right arrow
+//     Start                  Enter
+//     Back (Select)          Esc
+//     Y                      t (yes)
+//     X                      n (no)
+//
+// The function keys are the players' own because nothing but a steering-key prompt
+// listens to them: menus and dialogs ignore them (or take them as no) and the line
+// editor does nothing with them, so a stray press never types into a name.
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "services/keyboard.h"
+
+namespace vingurkas {
+
+enum class ControllerButton { A, B, X, Y, Back, Start, DpadLeft, DpadRight };
+
+// Controllers 1 to this have keys of their own; a later one has every other button.
+inline constexpr int kControllersWithOwnKeys = 6;
+
+// The key a button of controller `number` (1, 2, ...) gives; none for A and B of a
+// controller past kControllersWithOwnKeys.
+std::optional<Key> ControllerKey(int number, ControllerButton button);
+
+// Numbers controllers as they are found, 1 first. An unplugged controller's number goes
+// to the next one found, the lowest free number first, so a controller plugged back in
+// steers the runner it steered before.
+class ControllerNumbers {
+ public:
+  // The number of the controller the system calls `id`; the same again when it already has one.
+  int Connect(int id);
+  // The number the controller had; none when it had none.
+  std::optional<int> Disconnect(int id);
+  std::optional<int> NumberOf(int id) const;
+
+ private:
+  std::vector<std::pair<int, int>> numbered_;  // (id, number)
+};
+
+}  // namespace vingurkas
