@@ -16,7 +16,15 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kAbout =
     "A three-player arcade game for one keyboard. Each player steers a runner with two keys\n"
-    "and scores by hitting the targets on the play field.\n";
+    "and scores by hitting the targets on the play field.\n"
+    "\n"
+    "Game controllers play as extra keyboards, in the window and in the web page. Each one gets\n"
+    "a number in the order it is found, shown for a moment beside the picture (over its corner\n"
+    "when there is no room beside it). A and B of controller N give F(2N-1) and F(2N): F1 and F2 for controller 1, F3 and F4 for 2, F5 and F6\n"
+    "for 3, up to F11 and F12 for 6; pressed at the steering-key prompts, they make that\n"
+    "controller steer the runner. The d-pad's left and right give the Left and Right arrows,\n"
+    "Start gives Enter, Back (Select) gives Esc, Y gives t (yes) and X gives n (no). Key scripts\n"
+    "and recordings name these keys, so a game played on controllers replays like any other.\n";
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
