@@ -9,6 +9,7 @@ declare -A allowed=(
   [playfield]="services screens playfield"
   [gameflow]="services screens playfield gameflow"
   [host]="services host"
+  [online]="services host online"
 )
 status=0
 for layer in "${!allowed[@]}"; do

@@ -3,8 +3,9 @@
 # test needs (`install-deps.sh test`, the default), on Debian 12 (bookworm) or later.
 set -eu
 purpose=${1:-test}
-# The fonts come from console-setup-linux, converted at build time.
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev console-setup-linux)
+# The fonts come from console-setup-linux, converted at build time; online play's
+# WebSocket comes from Boost.Beast (header-only in libboost-dev).
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libboost-dev console-setup-linux)
 web_packages=()
 if [ "$purpose" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev)

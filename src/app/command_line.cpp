@@ -12,6 +12,11 @@ constexpr std::string_view kUsage =
     "Usage: vingurkas [--scale N] [--fullscreen] [--record FILE] [--keys FILE] [--shot TIME=FILE.png]...\n"
     "       vingurkas --headless --keys FILE [--start HH:MM:SS.cc] [--until SECONDS]\n"
     "                 [--shot TIME=FILE.png]... [--tones FILE] [--wav FILE]\n"
+    "       vingurkas --relay [--listen HOST:PORT] [--seats N] [--wait] [--delay MS]\n"
+    "                 [--start HH:MM:SS.cc] [--record FILE]\n"
+    "       vingurkas --headless --join LINK --keys FILE [--until SECONDS] [--shot TIME=FILE.png]...\n"
+    "                 [--tones FILE]\n"
+    "       vingurkas --headless --watch LINK [--until SECONDS] [--shot TIME=FILE.png]... [--tones FILE]\n"
     "       vingurkas --help | --version\n";
 
 constexpr std::string_view kAbout =
@@ -58,7 +63,8 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, std::string_view value) { c.host.keys_path = value; }},
 
     {"--start", "HH:MM:SS.cc", false,
-     "The time of day at program start. Default: the script's start line, else 12:00:00.00.",
+     "The time of day at program start. Default: the script's start line, else 12:00:00.00. With "
+     "--relay: the session's start, for every peer (default: the time of day the first seat joins).",
      [](CommandLine& c, std::string_view value) {
        c.host.start = ParseTimeOfDay(value);
        if (!c.host.start) throw CommandLineError("--start: " + Quoted(value) + " is not a time of day HH:MM:SS.cc");
@@ -107,8 +113,70 @@ constexpr Option kOptions[] = {
 
     {"--record", "FILE", false,
      "Write every key of the window run with its virtual time, and the start time of day, as a "
-     "key script. Replaying it (with --keys, headless or in the window) gives the same run.",
+     "key script. Replaying it (with --keys, headless or in the window) gives the same run. With "
+     "--relay: every key of the session, from every seat, at the stamp the session gave it.",
      [](CommandLine& c, std::string_view value) { c.window.record_path = value; }},
+
+    {"--relay", "", false,
+     "Host a game for several computers: run the relay that the players join, and print the link "
+     "to give them ('join ws://HOST:PORT/KEY', with a fresh access key). It runs no game itself; it "
+     "ends when the program has ended on the players' computers and they have left, or on a signal, "
+     "printing 'session ended at T'. With --record it writes the whole session as a key script.",
+     [](CommandLine& c, std::string_view) { c.relay = true; }},
+
+    {"--listen", "HOST:PORT", false,
+     "Where the relay listens: an IP address of this computer (0.0.0.0 for every network) and a "
+     "port (0 picks a free one). Default: 127.0.0.1:7723, this computer only.",
+     [](CommandLine& c, std::string_view value) {
+       const std::size_t colon = value.rfind(':');
+       unsigned port = 0;
+       const std::string_view digits = colon == std::string_view::npos ? std::string_view{} : value.substr(colon + 1);
+       const bool number = !digits.empty() && digits.size() <= 5 &&
+                           std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; });
+       if (number) port = static_cast<unsigned>(std::stoul(std::string(digits)));
+       if (colon == 0 || colon == std::string_view::npos || !number || port > 65535) {
+         throw CommandLineError("--listen: " + Quoted(value) + " is not HOST:PORT");
+       }
+       std::string host(value.substr(0, colon));
+       if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+       c.relay_options.host = host;
+       c.relay_options.port = static_cast<std::uint16_t>(port);
+     }},
+
+    {"--seats", "N", false,
+     "How many players the relay seats (1 to 8), in the order they join; later peers watch. Default: 3.",
+     [](CommandLine& c, std::string_view value) {
+       const bool digit = value.size() == 1 && value[0] >= '1' && value[0] <= '8';
+       if (!digit) throw CommandLineError("--seats: " + Quoted(value) + " is not a whole number from 1 to 8");
+       c.relay_options.session.seats = value[0] - '0';
+     }},
+
+    {"--wait", "", false, "The relay holds the game at its start until every seat has joined.",
+     [](CommandLine& c, std::string_view) { c.relay_options.session.wait = true; }},
+
+    {"--delay", "MS", false,
+     "The input delay in milliseconds of virtual time (1 to 1000): a key pressed at time t counts "
+     "at t + MS on every computer. Raise it when the players' round trip to the relay is longer. "
+     "Default: 60.",
+     [](CommandLine& c, std::string_view value) {
+       const bool digits = !value.empty() && value.size() <= 4 &&
+                           std::all_of(value.begin(), value.end(), [](char d) { return d >= '0' && d <= '9'; }) &&
+                           value[0] != '0';
+       const unsigned ms = digits ? static_cast<unsigned>(std::stoul(std::string(value))) : 0;
+       if (!digits || ms > 1000) throw CommandLineError("--delay: " + Quoted(value) + " is not a whole number from 1 to 1000");
+       c.relay_options.session.delay = kBaseRateHz * ms / 1000;
+     }},
+
+    {"--join", "LINK", false,
+     "Join the game a relay hosts, as a player, by the link it printed (ws://HOST:PORT/KEY). "
+     "Headless, the player types the keys of the --keys script at their times.",
+     [](CommandLine& c, std::string_view value) { c.join_link = value; }},
+
+    {"--watch", "LINK", false, "Watch the game a relay hosts, by the link it printed.",
+     [](CommandLine& c, std::string_view value) {
+       c.join_link = value;
+       c.watch = true;
+     }},
 
     {"--help", "", false, "Show this help and exit.",
      [](CommandLine& c, std::string_view) { c.action = CommandLine::Action::Help; }},
@@ -124,9 +192,29 @@ const Option* FindOption(std::string_view name) {
 }
 
 // What the options say together, once all of them are known.
-void CheckTogether(const CommandLine& command_line) {
+void CheckTogether(const CommandLine& command_line, const std::set<std::string_view>& given) {
   const HostOptions& host = command_line.host;
-  if (command_line.headless && host.keys_path.empty()) throw CommandLineError("--headless needs --keys FILE");
+  const auto any_of = [&](std::initializer_list<std::string_view> names) {
+    for (const std::string_view name : names) {
+      if (given.contains(name)) return std::string(name);
+    }
+    return std::string();
+  };
+  if (command_line.relay) {
+    const std::string other = any_of({"--headless", "--keys", "--until", "--shot", "--tones", "--wav", "--scale",
+                                      "--fullscreen", "--join", "--watch"});
+    if (!other.empty()) throw CommandLineError(other + " is not for --relay");
+    return;
+  }
+  const std::string relay_only = any_of({"--listen", "--seats", "--wait", "--delay"});
+  if (!relay_only.empty()) throw CommandLineError(relay_only + " is for --relay");
+  if (given.contains("--join") && given.contains("--watch")) throw CommandLineError("--join and --watch do not go together");
+  if (!command_line.join_link.empty()) {
+    if (given.contains("--start")) throw CommandLineError("--start is not for a peer: the relay fixes the start");
+    if (command_line.watch && given.contains("--keys")) throw CommandLineError("--keys is not for --watch");
+    if (!command_line.headless) throw CommandLineError("a window joins with --headless only, for now");
+  }
+  if (command_line.headless && !command_line.watch && host.keys_path.empty()) throw CommandLineError("--headless needs --keys FILE");
   const WindowHostOptions& window = command_line.window;
   if (command_line.headless && (window.window.scale != 0 || window.window.fullscreen || !window.record_path.empty())) {
     throw CommandLineError("--scale, --fullscreen and --record are for the window, not --headless");
@@ -185,7 +273,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     option->apply(command_line, value);
     if (command_line.action != CommandLine::Action::Run) return command_line;
   }
-  CheckTogether(command_line);
+  CheckTogether(command_line, given);
+  if (command_line.relay) {
+    command_line.relay_options.session.start = command_line.host.start;
+    command_line.relay_options.record_path = command_line.window.record_path;
+  }
   return command_line;
 }
 

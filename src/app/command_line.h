@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/window/window_host.h"
+#include "online/relay.h"
 
 namespace vingurkas {
 
@@ -16,6 +17,11 @@ struct CommandLine {
   bool headless = false;
   HostOptions host;
   WindowHostOptions window;  // without --headless
+  // Online play: a relay, or a peer joining (as a seat, or watching) the relay's link.
+  bool relay = false;
+  online::RelayOptions relay_options;
+  std::string join_link;
+  bool watch = false;
 };
 
 // A bad argument; what() names it.

@@ -8,6 +8,8 @@
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
+#include "online/network_host.h"
+#include "online/relay.h"
 #include "host/window/window_host.h"
 #include "playfield/game.h"
 #include "services/machine.h"
@@ -79,6 +81,21 @@ int RunWindow(const HostOptions& options, const WindowHostOptions& window) {
   return RunOn(*host, WindowStartTime(options, *script));
 }
 
+int RunPeer(const CommandLine& command_line) {
+  const std::optional<KeyScript> script = ReadScriptOption(command_line.host);
+  if (!script) return kExitBadArguments;
+  std::string error;
+  const online::Role role = command_line.watch ? online::Role::Watcher : online::Role::Seat;
+  std::optional<online::JoinedSession> joined =
+      online::JoinHeadless(command_line.host, *script, command_line.join_link, role, error);
+  if (!joined) {
+    std::cerr << "vingurkas: " << error << '\n';
+    return kExitFailed;
+  }
+  if (!error.empty()) std::cerr << "vingurkas: " << error << '\n';
+  return RunOn(*joined->host, joined->start);
+}
+
 }  // namespace
 }  // namespace vingurkas
 
@@ -101,6 +118,8 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Run:
       break;
   }
+  if (command_line.relay) return online::RunRelay(command_line.relay_options, std::cout, std::cerr);
+  if (!command_line.join_link.empty()) return RunPeer(command_line);
   if (!command_line.headless) return RunWindow(command_line.host, command_line.window);
   return RunHeadless(command_line.host);
 }

@@ -1,0 +1,28 @@
+#pragma once
+// The peers of online play: a host whose keys come from the session's one log. It runs
+// virtual time only up to the frontier and waits there; a seat's keys go to the relay,
+// not to its own keyboard, and come back from the log like everyone else's.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/host.h"
+#include "host/key_script.h"
+#include "online/protocol.h"
+
+namespace vingurkas::online {
+
+// A peer that has joined a session and been welcomed: the host to run the program on
+// and the start the relay fixed.
+struct JoinedSession {
+  std::unique_ptr<Host> host;
+  TimeOfDay start;
+};
+
+// A headless peer: a seat typing `script` (its keys at their stamps), or a watcher.
+// Shots, tones and the time limit as in a lone headless run. None, with `error` set,
+// when the relay cannot be reached or refuses.
+std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const KeyScript& script,
+                                          const std::string& link, Role role, std::string& error);
+
+}  // namespace vingurkas::online

@@ -1,0 +1,62 @@
+#include "online/peer_session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vingurkas::online {
+
+PeerSession::PeerSession(const Welcome& welcome, std::vector<StampedKey> script)
+    : welcome_(welcome), script_(IsSeat() ? std::move(script) : std::vector<StampedKey>{}) {}
+
+VirtualTime PeerSession::HorizonAt(VirtualTime now) const {
+  const VirtualTime live = now + welcome_.delay;
+  return next_ask_ < script_.size() ? std::min(live, script_[next_ask_].at) : live;
+}
+
+SeatReport PeerSession::Report(VirtualTime now, bool waiting) {
+  SeatReport report;
+  if (!IsSeat()) return report;
+  while (next_ask_ < script_.size() && script_[next_ask_].at <= now + welcome_.delay) {
+    report.asks.push_back(AskKey{script_[next_ask_].at, script_[next_ask_].key});
+    ++next_ask_;
+  }
+  const VirtualTime horizon = HorizonAt(now);
+  const bool fixed_by_script = next_ask_ < script_.size() && horizon == script_[next_ask_].at;
+  if (!sent_horizon_ || horizon >= *sent_horizon_ + kHorizonStep || ((fixed_by_script || waiting) && horizon > *sent_horizon_)) {
+    report.horizon = Horizon{horizon};
+    sent_horizon_ = horizon;
+  }
+  return report;
+}
+
+VirtualTime PeerSession::NextReportAt(VirtualTime now) const {
+  if (!IsSeat()) return kNoFrontier;
+  VirtualTime at = sent_horizon_ ? *sent_horizon_ + kHorizonStep - std::min(*sent_horizon_ + kHorizonStep, welcome_.delay)
+                                 : now;
+  if (next_ask_ < script_.size()) {
+    const VirtualTime stamp = script_[next_ask_].at;
+    at = std::min(at, stamp > welcome_.delay ? stamp - welcome_.delay : 0);
+  }
+  return std::max(at, now);
+}
+
+bool PeerSession::Take(const Keys& keys) {
+  for (const LoggedKey& key : keys.keys) {
+    const bool in_order = !last_key_ || key.at > last_key_->at || (key.at == last_key_->at && key.seat >= last_key_->seat);
+    if (!in_order || key.at < frontier_ || key.seat > welcome_.seats) return false;
+    last_key_ = key;
+    final_.push_back({key.at, key.key});
+  }
+  return true;
+}
+
+bool PeerSession::Take(const Frontier& frontier) {
+  if (frontier.at < frontier_) return false;
+  frontier_ = frontier.at;
+  waiting_for_ = frontier.waiting_for;
+  return true;
+}
+
+std::vector<StampedKey> PeerSession::TakeFinalKeys() { return std::exchange(final_, {}); }
+
+}  // namespace vingurkas::online

@@ -1,0 +1,424 @@
+#include "online/relay.h"
+
+#include <chrono>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
+#include <ostream>
+
+#include "host/host.h"
+#include "host/key_script.h"
+#include "online/beast.h"
+#include "online/join_link.h"
+#include "online/output_file.h"
+
+namespace vingurkas::online {
+namespace {
+
+constexpr auto kHandshakeTime = std::chrono::seconds(5);
+// A peer that cannot take what it is sent is too slow to follow the session.
+constexpr std::size_t kMaxQueuedBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxRequestHeader = 4096;
+
+std::string ProgramVersion() { return VINGURKAS_VERSION; }
+
+TimeOfDay LocalTimeOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto since = now.time_since_epoch();
+  const int hundredths =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000 / 10);
+  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, hundredths};
+}
+
+std::vector<Bytes> KeysMessages(const std::vector<LoggedKey>& keys) {
+  std::vector<Bytes> messages;
+  for (std::size_t at = 0; at < keys.size(); at += kMaxKeysPerMessage) {
+    const std::size_t end = std::min(keys.size(), at + kMaxKeysPerMessage);
+    messages.push_back(Encode(RelayMessage{Keys{{keys.begin() + static_cast<std::ptrdiff_t>(at),
+                                                 keys.begin() + static_cast<std::ptrdiff_t>(end)}}}));
+  }
+  return messages;
+}
+
+class Relay;
+
+// One peer's link, from its HTTP request to its last message.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(Relay& relay, tcp::socket socket, int id);
+  void Start();
+  void Send(Bytes bytes);
+  // Tells the peer why, then closes the link.
+  void Refuse(const std::string& reason);
+  int Id() const { return id_; }
+  const std::string& Address() const { return address_; }
+  std::optional<PeerId> peer;
+  bool welcomed = false;
+
+ private:
+  void OnRequest(beast::error_code error);
+  void RefuseRequest(http::status status, const std::string& reason);
+  void Read();
+  void OnRead(beast::error_code error);
+  void WriteNext();
+  void Gone(const std::string& why);
+
+  Relay& relay_;
+  int id_;
+  std::string address_;
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer buffer_;
+  http::request_parser<http::empty_body> parser_;
+  std::shared_ptr<http::response<http::string_body>> response_;
+  asio::steady_timer hello_timer_;
+  std::deque<Bytes> queue_;
+  std::size_t queued_bytes_ = 0;
+  bool writing_ = false;
+  bool closing_ = false;
+  bool gone_ = false;
+};
+
+class Relay {
+ public:
+  Relay(const RelayOptions& options, std::ostream& out, std::ostream& log)
+      : options_(options), out_(out), log_(log), session_(options.session), acceptor_(io_), signals_(io_) {}
+
+  int Run();
+
+  const std::string& AccessKey() const { return key_; }
+  void Log(const std::string& line) { log_ << "relay: " << line << std::endl; }
+  void OnMessage(Connection& connection, const PeerMessage& message);
+  void OnGone(Connection& connection, const std::string& why);
+  asio::io_context& Io() { return io_; }
+
+ private:
+  void Accept();
+  void Welcome(Connection& connection);
+  void Flush();
+  void EndSession(int status);
+  std::string Who(const Connection& connection) const;
+
+  RelayOptions options_;
+  std::ostream& out_;
+  std::ostream& log_;
+  Session session_;
+  asio::io_context io_;
+  tcp::acceptor acceptor_;
+  asio::signal_set signals_;
+  std::string key_ = MakeAccessKey();
+  std::map<int, std::shared_ptr<Connection>> connections_;
+  int next_id_ = 1;
+  bool flush_posted_ = false;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+Connection::Connection(Relay& relay, tcp::socket socket, int id)
+    : relay_(relay), id_(id), ws_(std::move(socket)), hello_timer_(relay.Io()) {
+  beast::error_code error;
+  const tcp::endpoint remote = beast::get_lowest_layer(ws_).socket().remote_endpoint(error);
+  address_ = error ? "an unknown address" : remote.address().to_string() + ":" + std::to_string(remote.port());
+}
+
+void Connection::Start() {
+  parser_.header_limit(kMaxRequestHeader);
+  beast::get_lowest_layer(ws_).expires_after(kHandshakeTime);
+  http::async_read(ws_.next_layer(), buffer_, parser_,
+                   [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRequest(error); });
+}
+
+void Connection::RefuseRequest(http::status status, const std::string& reason) {
+  relay_.Log("refused " + address_ + ": " + reason);
+  response_ = std::make_shared<http::response<http::string_body>>(status, 11);
+  response_->set(http::field::content_type, "text/plain");
+  response_->body() = reason + "\n";
+  response_->keep_alive(false);
+  response_->prepare_payload();
+  http::async_write(ws_.next_layer(), *response_, [self = shared_from_this()](beast::error_code, std::size_t) {
+    beast::error_code ignored;
+    beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    self->Gone("");
+  });
+}
+
+void Connection::OnRequest(beast::error_code error) {
+  if (error) {
+    relay_.Log("refused " + address_ + ": no complete HTTP request (" + error.message() + ")");
+    return Gone("");
+  }
+  const auto& request = parser_.get();
+  // The key is checked before anything else is looked at, so that a wrong one learns nothing.
+  const auto target = request.target();
+  if (!TargetHasKey(std::string_view(target.data(), target.size()), relay_.AccessKey())) return RefuseRequest(http::status::forbidden, "wrong access key");
+  if (!websocket::is_upgrade(request)) return RefuseRequest(http::status::bad_request, "not a WebSocket request");
+  beast::get_lowest_layer(ws_).expires_never();
+  websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  timeouts.handshake_timeout = kHandshakeTime;
+  timeouts.idle_timeout = std::chrono::seconds(20);
+  timeouts.keep_alive_pings = true;
+  ws_.set_option(timeouts);
+  ws_.read_message_max(kMaxMessageBytes);
+  ws_.binary(true);
+  ws_.async_accept(request, [self = shared_from_this()](beast::error_code accept_error) {
+    if (accept_error) {
+      self->relay_.Log("refused " + self->address_ + ": " + accept_error.message());
+      return self->Gone("");
+    }
+    self->hello_timer_.expires_after(kHandshakeTime);
+    self->hello_timer_.async_wait([weak = std::weak_ptr<Connection>(self)](beast::error_code timer_error) {
+      const auto connection = weak.lock();
+      if (!timer_error && connection && !connection->peer) connection->Refuse("no hello in time");
+    });
+    self->Read();
+  });
+}
+
+void Connection::Read() {
+  ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRead(error); });
+}
+
+void Connection::OnRead(beast::error_code error) {
+  if (error == websocket::error::message_too_big) {
+    return Gone("a frame over " + std::to_string(kMaxMessageBytes) + " bytes");
+  }
+  if (error) return Gone(error == websocket::error::closed ? "" : error.message());
+  if (closing_) return Read();
+  const auto data = buffer_.cdata();
+  std::optional<PeerMessage> message;
+  if (ws_.got_binary()) message = DecodePeerMessage(static_cast<const std::uint8_t*>(data.data()), data.size());
+  buffer_.consume(buffer_.size());
+  if (!message) return Refuse("a malformed message");
+  if (!peer && !std::holds_alternative<Hello>(*message)) return Refuse("a message before the hello");
+  if (peer && std::holds_alternative<Hello>(*message)) return Refuse("a second hello");
+  relay_.OnMessage(*this, *message);
+  Read();
+}
+
+void Connection::Send(Bytes bytes) {
+  if (closing_ || gone_) return;
+  queued_bytes_ += bytes.size();
+  if (queued_bytes_ > kMaxQueuedBytes) return Refuse("too slow to follow the session");
+  queue_.push_back(std::move(bytes));
+  if (!writing_) WriteNext();
+}
+
+void Connection::WriteNext() {
+  if (queue_.empty()) {
+    writing_ = false;
+    if (closing_ && !gone_) {
+      ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
+    }
+    return;
+  }
+  writing_ = true;
+  ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
+    self->queued_bytes_ -= self->queue_.front().size();
+    self->queue_.pop_front();
+    if (error) return self->Gone(error.message());
+    self->WriteNext();
+  });
+}
+
+void Connection::Refuse(const std::string& reason) {
+  if (closing_ || gone_) return;
+  relay_.Log("disconnected " + address_ + ": " + reason);
+  queue_.push_back(Encode(RelayMessage{End{reason}}));
+  queued_bytes_ += queue_.back().size();
+  closing_ = true;
+  hello_timer_.cancel();
+  if (!writing_) WriteNext();
+}
+
+void Connection::Gone(const std::string& why) {
+  if (gone_) return;
+  gone_ = true;
+  hello_timer_.cancel();
+  if (!why.empty()) relay_.Log("lost " + address_ + ": " + why);
+  relay_.OnGone(*this, why);
+}
+
+std::string Relay::Who(const Connection& connection) const {
+  const int seat = connection.peer ? session_.SeatOf(*connection.peer) : 0;
+  return (seat > 0 ? "seat " + std::to_string(seat) : std::string("a watcher")) + " (" + connection.Address() + ")";
+}
+
+void Relay::OnMessage(Connection& connection, const PeerMessage& message) {
+  if (ended_) return;
+  if (const auto* hello = std::get_if<Hello>(&message)) {
+    if (hello->protocol != kProtocolVersion || hello->program != ProgramVersion()) {
+      return connection.Refuse("this relay runs vingurkas " + ProgramVersion() + " (protocol " +
+                               std::to_string(kProtocolVersion) + "); the peer runs vingurkas " + hello->program +
+                               " (protocol " + std::to_string(hello->protocol) + ")");
+    }
+    const bool had_started = session_.Started();
+    connection.peer = session_.Join(hello->role, LocalTimeOfDay());
+    Log(Who(connection) + " joined");
+    if (!had_started && session_.Started()) {
+      for (auto& [id, other] : connections_) {
+        if (other->peer && !other->welcomed) Welcome(*other);
+      }
+    } else if (session_.Started()) {
+      Welcome(connection);
+    }
+    return Flush();
+  }
+  const PeerId peer = *connection.peer;
+  const std::optional<std::string> refusal =
+      std::visit([&](const auto& m) -> std::optional<std::string> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(m)>, Hello>) {
+          return std::nullopt;
+        } else {
+          return session_.Take(peer, m);
+        }
+      }, message);
+  if (refusal) return connection.Refuse(*refusal);
+  if (const auto* done = std::get_if<Done>(&message)) {
+    Log(Who(connection) + (done->ended ? " saw the program end at " : " stopped at ") + FormatReportSeconds(done->at));
+  }
+  if (session_.OutOfStep()) {
+    Log(*session_.OutOfStep());
+    for (auto& [id, other] : connections_) other->Refuse(*session_.OutOfStep());
+    return EndSession(1);
+  }
+  Flush();
+}
+
+void Relay::Welcome(Connection& connection) {
+  connection.welcomed = true;
+  connection.Send(Encode(RelayMessage{session_.WelcomeFor(*connection.peer)}));
+  for (Bytes& bytes : KeysMessages(session_.Log())) connection.Send(std::move(bytes));
+  connection.Send(Encode(RelayMessage{session_.CurrentFrontier()}));
+}
+
+// Coalesces the changes of everything read in one turn of the loop into one broadcast.
+void Relay::Flush() {
+  if (flush_posted_) return;
+  flush_posted_ = true;
+  asio::post(io_, [this] {
+    flush_posted_ = false;
+    if (ended_) return;
+    const Broadcast broadcast = session_.Advance();
+    std::vector<Bytes> messages = KeysMessages(broadcast.keys);
+    if (broadcast.frontier) messages.push_back(Encode(RelayMessage{*broadcast.frontier}));
+    if (messages.empty()) return;
+    // A copy: a peer too slow to follow is dropped while the loop walks the map.
+    const auto connections = connections_;
+    for (const auto& [id, connection] : connections) {
+      if (!connection->welcomed) continue;
+      for (const Bytes& bytes : messages) connection->Send(bytes);
+    }
+  });
+}
+
+void Relay::OnGone(Connection& connection, const std::string&) {
+  const auto kept = connections_.find(connection.Id());
+  if (kept == connections_.end()) return;
+  const std::shared_ptr<Connection> gone = kept->second;
+  connections_.erase(kept);
+  if (!gone->peer) return;
+  if (!ended_) {
+    Log(Who(*gone) + " left");
+    const int seat = session_.SeatOf(*gone->peer);
+    const std::uint64_t token = session_.Leave(*gone->peer);
+    if (seat > 0) {
+      auto grace = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(options_.grace_ms));
+      grace->async_wait([this, grace, seat, token](beast::error_code error) {
+        if (error || ended_) return;
+        session_.SeatExpired(seat, token);
+        Flush();
+      });
+    }
+    Flush();
+  }
+  const bool anyone_left =
+      std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return c.second->peer.has_value(); });
+  if (!anyone_left && (ended_ || session_.AnyFinished())) EndSession(status_);
+}
+
+void Relay::EndSession(int status) {
+  if (!ended_) {
+    ended_ = true;
+    status_ = status;
+    out_ << "session ended at " << FormatReportSeconds(session_.EndAt()) << std::endl;
+    if (!options_.record_path.empty()) {
+      KeyScript script;
+      script.start = session_.Start();
+      for (const LoggedKey& key : session_.Log()) script.keys.push_back({key.at, key.key});
+      if (std::optional<std::string> error = WriteOutputFile(options_.record_path, FormatKeyScript(script))) {
+        Log(*error);
+        status_ = 1;
+      }
+    }
+    signals_.cancel();
+    acceptor_.close();
+    for (auto& [id, connection] : connections_) connection->Refuse("the session has ended");
+  }
+  // The peers get their last message; a peer that does not take it is not waited for.
+  auto last_call = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(500));
+  last_call->async_wait([this, last_call](beast::error_code) { io_.stop(); });
+  if (connections_.empty()) io_.stop();
+}
+
+void Relay::Accept() {
+  acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
+    if (error) {
+      if (!ended_) Accept();
+      return;
+    }
+    if (static_cast<int>(connections_.size()) >= options_.max_connections) {
+      beast::error_code ignored;
+      Log("refused " + socket.remote_endpoint(ignored).address().to_string() + ": more connections than " +
+          std::to_string(options_.max_connections));
+      socket.close(ignored);
+    } else {
+      auto connection = std::make_shared<Connection>(*this, std::move(socket), next_id_++);
+      connections_[connection->Id()] = connection;
+      connection->Start();
+    }
+    Accept();
+  });
+}
+
+int Relay::Run() {
+  beast::error_code error;
+  const asio::ip::address address = asio::ip::make_address(options_.host, error);
+  if (error) {
+    log_ << "vingurkas: --listen: '" << options_.host << "' is not an IP address\n";
+    return 2;
+  }
+  const tcp::endpoint endpoint(address, options_.port);
+  acceptor_.open(endpoint.protocol(), error);
+  if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
+  if (!error) acceptor_.bind(endpoint, error);
+  if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
+  if (error) {
+    log_ << "vingurkas: cannot listen on " << options_.host << ":" << options_.port << ": " << error.message() << '\n';
+    return 1;
+  }
+  JoinLink link{options_.host, acceptor_.local_endpoint().port(), key_};
+  if (address.is_unspecified()) link.host = asio::ip::host_name();
+  if (address.is_v6() && !address.is_unspecified()) link.host = "[" + link.host + "]";
+  out_ << "join " << FormatJoinLink(link) << std::endl;
+  signals_.add(SIGINT);
+  signals_.add(SIGTERM);
+  signals_.add(SIGHUP);
+  signals_.async_wait([this](beast::error_code signal_error, int) {
+    if (!signal_error) EndSession(0);
+  });
+  Accept();
+  io_.run();
+  return status_;
+}
+
+}  // namespace
+
+int RunRelay(const RelayOptions& options, std::ostream& out, std::ostream& log) {
+  Relay relay(options, out, log);
+  return relay.Run();
+}
+
+}  // namespace vingurkas::online

@@ -1,0 +1,201 @@
+// The relay's rules without a network: the frontier is the least horizon of the seats
+// that hold it, keys get max(asked, frontier) and enter the log in stamp and seat order,
+// and the fingerprints of one second must agree.
+#include <gtest/gtest.h>
+
+#include "online/peer_session.h"
+#include "online/session.h"
+
+namespace vingurkas::online {
+namespace {
+
+constexpr VirtualTime kMs = kBaseRateHz / 1000;
+const TimeOfDay kNoon{12, 0, 0, 0};
+
+SessionOptions Seats(int seats, bool wait = false) {
+  SessionOptions options;
+  options.seats = seats;
+  options.wait = wait;
+  return options;
+}
+
+struct Fixture {
+  explicit Fixture(SessionOptions options = {}) : session(options) {}
+  PeerId Seat() { return session.Join(Role::Seat, kNoon); }
+  void Horizon(PeerId peer, VirtualTime at) { EXPECT_FALSE(session.Take(peer, online::Horizon{at})); }
+  Session session;
+};
+
+TEST(Session, FrontierIsTheLeastHorizonAndKeysAreLoggedInStampAndSeatOrder) {
+  Fixture f;
+  const PeerId one = f.Seat(), two = f.Seat(), three = f.Seat();
+  f.Horizon(one, 100 * kMs);
+  f.Horizon(two, 50 * kMs);
+  f.Horizon(three, 80 * kMs);
+  EXPECT_EQ(f.session.Advance().frontier->at, 50 * kMs);
+  EXPECT_EQ(f.session.CurrentFrontier().waiting_for, 0b010);
+
+  // Seat 3 asks before seat 1 for the same stamp: the log still puts seat 1 first. A key
+  // asked for behind the frontier gets the frontier.
+  EXPECT_FALSE(f.session.Take(three, AskKey{90 * kMs, Key::Ordinary('c')}));
+  EXPECT_FALSE(f.session.Take(one, AskKey{90 * kMs, Key::Ordinary('a')}));
+  EXPECT_FALSE(f.session.Take(two, AskKey{10 * kMs, Key::Ordinary('b')}));
+  const Broadcast held = f.session.Advance();
+  EXPECT_TRUE(held.keys.empty()) << "no key is final before the frontier passes it";
+
+  f.Horizon(two, 200 * kMs);
+  f.Horizon(three, 200 * kMs);
+  const Broadcast passed = f.session.Advance();
+  EXPECT_EQ(passed.frontier->at, 100 * kMs);
+  const std::vector<LoggedKey> expected = {
+      {50 * kMs, 2, Key::Ordinary('b')}, {90 * kMs, 1, Key::Ordinary('a')}, {90 * kMs, 3, Key::Ordinary('c')}};
+  EXPECT_EQ(passed.keys, expected);
+  EXPECT_EQ(f.session.Log(), expected);
+  EXPECT_FALSE(f.session.Advance().frontier) << "nothing new, nothing sent";
+}
+
+TEST(Session, WaitHoldsTheStartUntilEverySeatHasJoined) {
+  Fixture f(Seats(2, true));
+  const PeerId one = f.Seat();
+  f.Horizon(one, 500 * kMs);
+  EXPECT_EQ(f.session.Advance().frontier->at, 0u);
+  EXPECT_EQ(f.session.CurrentFrontier().waiting_for, 0b10) << "it waits for the empty seat";
+  const PeerId two = f.Seat();
+  f.Horizon(two, 300 * kMs);
+  EXPECT_EQ(f.session.Advance().frontier->at, 300 * kMs);
+}
+
+TEST(Session, AGoneSeatHoldsOnlyThroughItsGraceAndNoSeatPauses) {
+  Fixture f(Seats(2));
+  const PeerId one = f.Seat(), two = f.Seat();
+  f.Horizon(one, 100 * kMs);
+  f.Horizon(two, 400 * kMs);
+  f.session.Advance();
+  const std::uint64_t token = f.session.Leave(one);
+  f.session.Advance();
+  EXPECT_EQ(f.session.FrontierAt(), 100 * kMs) << "within the grace it still holds";
+  f.session.SeatExpired(1, token);
+  f.session.Advance();
+  EXPECT_EQ(f.session.FrontierAt(), 400 * kMs);
+
+  const std::uint64_t last = f.session.Leave(two);
+  f.session.SeatExpired(2, last);
+  f.session.Advance();
+  EXPECT_EQ(f.session.FrontierAt(), 400 * kMs) << "no seat: the session pauses";
+
+  // A newcomer takes seat 1 and holds from where the frontier stands; the old grace
+  // timer of that seat does not let it go.
+  const PeerId newcomer = f.Seat();
+  EXPECT_EQ(f.session.SeatOf(newcomer), 1);
+  f.session.SeatExpired(1, token);
+  f.Horizon(newcomer, 450 * kMs);
+  f.session.Advance();
+  EXPECT_EQ(f.session.FrontierAt(), 450 * kMs);
+}
+
+TEST(Session, SeatsThatFinishedHoldNobodyBack) {
+  Fixture f(Seats(2));
+  const PeerId one = f.Seat(), two = f.Seat();
+  f.Horizon(one, 100 * kMs);
+  f.Horizon(two, 100 * kMs);
+  EXPECT_FALSE(f.session.Take(one, Done{90 * kMs, true}));
+  f.session.Advance();
+  EXPECT_EQ(f.session.FrontierAt(), 100 * kMs);
+  EXPECT_FALSE(f.session.Take(two, Done{90 * kMs, true}));
+  f.session.Advance();
+  EXPECT_EQ(f.session.FrontierAt(), kNoFrontier) << "watchers still behind may run to the end";
+  EXPECT_EQ(f.session.EndAt(), 90 * kMs);
+}
+
+TEST(Session, PeersPastTheSeatsWatchAndMayNotType) {
+  Fixture f(Seats(1));
+  f.Seat();
+  const PeerId late = f.Seat();
+  EXPECT_EQ(f.session.SeatOf(late), 0);
+  EXPECT_EQ(f.session.WelcomeFor(late).seat, 0);
+  EXPECT_TRUE(f.session.Take(late, AskKey{0, Key::Ordinary('a')}));
+  EXPECT_TRUE(f.session.Take(late, online::Horizon{0}));
+}
+
+TEST(Session, RefusesKeysNoPersonCouldType) {
+  struct Case {
+    const char* name;
+    std::vector<AskKey> asks;
+    const char* refusal;
+    bool horizon_follows = true;  // the seat's horizon keeps up with its keys
+  };
+  std::vector<AskKey> word, flood, steady;
+  for (int i = 0; i < 40; ++i) word.push_back({100 * kMs, Key::Ordinary('a')});
+  flood = word;
+  flood.push_back({100 * kMs, Key::Ordinary('a')});
+  for (int i = 0; i < 400; ++i) steady.push_back({VirtualTime(i) * 50 * kMs, Key::Ordinary('a')});
+  const Case cases[] = {
+      {"a word typed in one go", word, nullptr},
+      {"one key more than that at once", flood, "keys faster than a person types"},
+      {"twenty keys a second for twenty seconds", steady, nullptr},
+      {"a key the keyboard cannot deliver", {{0, Key::Extended(0xee)}}, "key code 0:238 cannot come from a keyboard"},
+      {"a key asked for a minute ahead", {{60 * kBaseRateHz, Key::Ordinary('a')}}, "a key asked for too far ahead", false},
+  };
+  for (const Case& c : cases) {
+    Fixture f(Seats(1));
+    const PeerId seat = f.Seat();
+    std::optional<std::string> refusal;
+    for (const AskKey& ask : c.asks) {
+      if (c.horizon_follows) f.Horizon(seat, ask.at);
+      refusal = f.session.Take(seat, ask);
+      if (refusal) break;
+    }
+    EXPECT_EQ(refusal.value_or(""), c.refusal ? c.refusal : "") << c.name;
+  }
+}
+
+TEST(Session, FingerprintsOfOneSecondMustAgree) {
+  Fixture f(Seats(2));
+  const PeerId one = f.Seat(), two = f.Seat();
+  f.Horizon(one, 5 * kBaseRateHz);
+  f.Horizon(two, 5 * kBaseRateHz);
+  f.session.Advance();
+  EXPECT_FALSE(f.session.Take(one, Fingerprint{1, 11}));
+  EXPECT_FALSE(f.session.Take(two, Fingerprint{1, 11}));
+  EXPECT_FALSE(f.session.OutOfStep());
+  EXPECT_EQ(f.session.Take(one, Fingerprint{3, 33}).value_or(""), "a fingerprint out of turn");
+  EXPECT_FALSE(f.session.Take(one, Fingerprint{2, 22}));
+  EXPECT_FALSE(f.session.Take(two, Fingerprint{2, 23}));
+  EXPECT_EQ(f.session.OutOfStep().value_or(""), "the game went out of step at second 2: the computers' pictures differ");
+  EXPECT_EQ(f.session.Take(two, Fingerprint{10, 1}).value_or(""), "a fingerprint out of turn");
+}
+
+TEST(PeerSession, AScriptedSeatAsksForEachKeyADelayAheadAndKeepsItsHorizonAtTheNext) {
+  const Welcome welcome{kProtocolVersion, 1, 3, 0, 60 * kMs};
+  PeerSession seat(welcome, {{100 * kMs, Key::Ordinary('a')}, {500 * kMs, Key::Ordinary('b')}});
+  SeatReport first = seat.Report(0);
+  EXPECT_TRUE(first.asks.empty());
+  EXPECT_EQ(first.horizon->at, 60 * kMs);
+  SeatReport due = seat.Report(40 * kMs);
+  ASSERT_EQ(due.asks.size(), 1u);
+  EXPECT_EQ(due.asks[0].at, 100 * kMs) << "a script's key keeps its own stamp";
+  EXPECT_EQ(due.horizon->at, 100 * kMs);
+  EXPECT_FALSE(seat.Report(45 * kMs).horizon) << "horizons go in steps";
+  EXPECT_EQ(seat.Report(45 * kMs, true).horizon->at, 105 * kMs) << "but in full before a wait";
+  EXPECT_EQ(seat.NextReportAt(45 * kMs), 45 * kMs + kHorizonStep);
+
+  PeerSession watcher(Welcome{kProtocolVersion, 0, 3, 0, 60 * kMs}, {{1, Key::Ordinary('a')}});
+  const SeatReport silent = watcher.Report(kBaseRateHz);
+  EXPECT_TRUE(silent.asks.empty());
+  EXPECT_FALSE(silent.horizon);
+}
+
+TEST(PeerSession, RefusesALogThatRunsBackwards) {
+  PeerSession peer(Welcome{kProtocolVersion, 0, 2, 0, 60 * kMs}, {});
+  EXPECT_TRUE(peer.Take(Keys{{{10, 2, Key::Ordinary('a')}, {10, 2, Key::Ordinary('b')}}}));
+  EXPECT_TRUE(peer.Take(Frontier{20, 0}));
+  EXPECT_EQ(peer.TakeFinalKeys().size(), 2u);
+  EXPECT_FALSE(peer.Take(Keys{{{15, 1, Key::Ordinary('c')}}})) << "behind the frontier";
+  EXPECT_FALSE(peer.Take(Frontier{19, 0}));
+  PeerSession other(Welcome{kProtocolVersion, 0, 2, 0, 60 * kMs}, {});
+  EXPECT_FALSE(other.Take(Keys{{{10, 2, Key::Ordinary('a')}, {10, 1, Key::Ordinary('b')}}})) << "seats out of order";
+  EXPECT_FALSE(other.Take(Keys{{{30, 3, Key::Ordinary('a')}}})) << "a seat past the session's seats";
+}
+
+}  // namespace
+}  // namespace vingurkas::online
