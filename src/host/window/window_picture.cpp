@@ -24,6 +24,30 @@ struct WindowPicture::Impl {
   int repeated_height = 0;
   bool targets = false;  // the renderer can draw into a texture
   bool fullscreen = false;
+  SDL_Rect windowed{};  // the window's place and size before it went full screen
+
+  // A full-screen window covers its display whether or not a window manager is there to
+  // make it: without one, going full screen leaves the X window as it was while SDL
+  // reports the display's size, and the picture laid out for that would be cut off. So
+  // the window is first moved and sized to cover the display itself.
+  void EnterFullScreen() {
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) == 0) {
+      SDL_SetWindowPosition(window, bounds.x, bounds.y);
+      SDL_SetWindowSize(window, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fullscreen = true;
+  }
+
+  void LeaveFullScreen() {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, windowed.w, windowed.h);
+    SDL_SetWindowPosition(window, windowed.x, windowed.y);
+    fullscreen = false;
+  }
 
   ~Impl() {
     if (repeated != nullptr) SDL_DestroyTexture(repeated);
@@ -154,8 +178,8 @@ std::unique_ptr<WindowPicture> WindowPicture::Open(const WindowOptions& options,
     scale = DefaultWindowScale(usable.w, usable.h);
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  impl->fullscreen = options.fullscreen;
+  // Full screen from the start: hidden until it covers the display.
+  if (options.fullscreen) flags |= SDL_WINDOW_HIDDEN;
   impl->window = SDL_CreateWindow("vingurkas", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                   480 * scale, flags);
   if (impl->window == nullptr) {
@@ -168,6 +192,10 @@ std::unique_ptr<WindowPicture> WindowPicture::Open(const WindowOptions& options,
     return nullptr;
   }
   impl->targets = SDL_RenderTargetSupported(impl->renderer) == SDL_TRUE;
+  if (options.fullscreen) {
+    impl->EnterFullScreen();
+    SDL_ShowWindow(impl->window);
+  }
   SDL_ShowCursor(SDL_DISABLE);
   return std::unique_ptr<WindowPicture>(new WindowPicture(std::move(impl)));
 }
@@ -193,8 +221,11 @@ void WindowPicture::Show(const Display& display, std::string_view notice) {
 }
 
 void WindowPicture::ToggleFullScreen() {
-  impl_->fullscreen = !impl_->fullscreen;
-  SDL_SetWindowFullscreen(impl_->window, impl_->fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (impl_->fullscreen) {
+    impl_->LeaveFullScreen();
+  } else {
+    impl_->EnterFullScreen();
+  }
 }
 
 int WindowPicture::RefreshHz() const {

@@ -31,7 +31,9 @@
 #include "host/host.h"
 #include "host/key_script.h"
 #include "host/window/window_host.h"
+#include "host/window/window_picture.h"
 #include "robustness/live_heap.h"
+#include "robustness/window/x_window_place.h"
 #include "screens/screen_test_support.h"
 #include "services/text_screen.h"
 
@@ -285,6 +287,30 @@ TEST_F(WindowFaults, APictureDrawnAgainTheSameIsNotPresentedAgain) {
   EXPECT_GE(presented[1] - presented[0], 4) << "the color cycle";
   // An expose from the X server may ask for the picture back once.
   EXPECT_LE(presented[3] - presented[2], 1) << "the score entry, 2 s";
+}
+
+// A bare X server has no window manager to make a window full screen: the game covers
+// the display itself, from the start and by the toggle, and comes back to its window.
+TEST_F(WindowFaults, FullScreenWithoutAWindowManagerCoversTheWholeDisplay) {
+  std::string error;
+  const auto picture = WindowPicture::Open({.scale = 1, .fullscreen = true}, error);
+  ASSERT_NE(picture, nullptr) << error;
+  const auto display = std::make_unique<Display>();
+  display->mode = ScreenMode::Vga640x480;
+  display->width = 640;
+  display->height = 480;
+  using testing::XPlace;
+  using testing::XPlaceOfWindow;
+  const XPlace screen{0, 0, 1280, 1024};
+  const XPlace window{320, 272, 640, 480};
+  picture->Show(*display);
+  EXPECT_EQ(XPlaceOfWindow("vingurkas", screen), screen) << "started full screen";
+  picture->ToggleFullScreen();
+  picture->Show(*display);
+  EXPECT_EQ(XPlaceOfWindow("vingurkas", window), window) << "back in its window";
+  picture->ToggleFullScreen();
+  picture->Show(*display);
+  EXPECT_EQ(XPlaceOfWindow("vingurkas", screen), screen) << "full screen again";
 }
 
 // A stage of the game, the keys that lead there, and a moment inside it.
