@@ -4,6 +4,9 @@
 #include <set>
 #include <string_view>
 
+#include "host/shown_text.h"
+#include "host/headless/wav_writer.h"
+
 namespace vingurkas {
 
 namespace {
@@ -31,11 +34,14 @@ constexpr std::string_view kAbout =
     "Start gives Enter, Back (Select) gives Esc, Y gives t (yes) and X gives n (no). Key scripts\n"
     "and recordings name these keys, so a game played on controllers replays like any other.\n";
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) { return QuotedToken(text); }
 
 VirtualTime SecondsArgument(std::string_view option, std::string_view value) {
   const std::optional<VirtualTime> at = ParseSeconds(value);
-  if (!at) throw CommandLineError(std::string(option) + ": " + Quoted(value) + " is not a number of seconds");
+  if (!at) {
+    throw CommandLineError(std::string(option) + ": " + Quoted(value) + " is not a number of seconds (" +
+                           std::string(SecondsRule()) + ")");
+  }
   return *at;
 }
 
@@ -59,7 +65,8 @@ constexpr Option kOptions[] = {
      "optional 'start HH:MM:SS.cc' line before them, and '#' comment lines. Keys are single "
      "characters, \"text\", names (Enter Esc Tab Backspace Space Up Down Left Right Home End "
      "PgUp PgDn Ins Del F1..F12 Shift+Tab Ctrl+A..Ctrl+Z Ctrl+Left Ctrl+Right Ctrl+Home "
-     "Ctrl+End Ctrl+PgUp Ctrl+PgDn Ctrl+Enter Alt+A..Alt+Z), byte:N and scan:N.",
+     "Ctrl+End Ctrl+PgUp Ctrl+PgDn Ctrl+Enter Alt+A..Alt+Z), byte:N and scan:N. The keyboard holds 15 "
+     "keys: more at one time are lost, as on a real keyboard, and a warning names the line.",
      [](CommandLine& c, std::string_view value) { c.host.keys_path = value; }},
 
     {"--start", "HH:MM:SS.cc", false,
@@ -71,7 +78,7 @@ constexpr Option kOptions[] = {
      }},
 
     {"--until", "SECONDS", false,
-     "Stop the run when virtual time reaches SECONDS since program start. Default: 3600.",
+     "Stop the headless run when virtual time reaches SECONDS since program start. Default: 3600.",
      [](CommandLine& c, std::string_view value) { c.host.until = SecondsArgument("--until", value); }},
 
     {"--shot", "TIME=FILE.png", true,
@@ -91,12 +98,12 @@ constexpr Option kOptions[] = {
 
     {"--tones", "FILE", false,
      "Write one line per tone that starts sounding: its start in virtual seconds (6 decimals), "
-     "its frequency in Hz and its length in periods of 2048/1193180 s.",
+     "its frequency in Hz and its length in periods of 2048/1193180 s. Headless only.",
      [](CommandLine& c, std::string_view value) { c.host.tones_path = value; }},
 
     {"--wav", "FILE", false,
      "Write the sound of the run as a mono 16-bit PCM WAV at 44100 Hz: a square wave of each "
-     "tone's pitch.",
+     "tone's pitch; a run of at most about 13.5 hours. Headless only.",
      [](CommandLine& c, std::string_view value) { c.host.wav_path = value; }},
 
     {"--scale", "N", false,
@@ -219,11 +226,22 @@ void CheckTogether(const CommandLine& command_line, const std::set<std::string_v
   if (command_line.headless && (window.window.scale != 0 || window.window.fullscreen || !window.record_path.empty())) {
     throw CommandLineError("--scale, --fullscreen and --record are for the window, not --headless");
   }
+  if (!command_line.headless) {
+    // The window runs until it is closed, and its sound goes to the sound device.
+    for (const std::string_view option : {"--until", "--tones", "--wav"}) {
+      if (given.contains(option)) throw CommandLineError(std::string(option) + " is for --headless runs, not the window");
+    }
+    return;
+  }
   for (const ShotRequest& shot : host.shots) {
     if (shot.at && *shot.at > host.until) {
-      throw CommandLineError("--shot: " + Quoted(FormatSeconds(*shot.at) + "=" + shot.path) +
-                             " comes after the end of the run at --until " + FormatSeconds(host.until));
+      throw CommandLineError("--shot: '" + FormatSeconds(*shot.at) + "=" + Escaped(shot.path) +
+                             "' comes after the end of the run at --until " + FormatSeconds(host.until));
     }
+  }
+  if (!host.wav_path.empty() && !WavHolds(host.until)) {
+    throw CommandLineError("--wav: a run until --until " + FormatSeconds(host.until) +
+                           " is too long for a WAV file, which holds at most about 13.5 hours");
   }
 }
 
@@ -269,6 +287,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         throw CommandLineError(std::string(option->name) + " needs " + std::string(option->argument));
       }
       value = arguments[++i];
+      if (value.empty()) {
+        throw CommandLineError(std::string(option->name) + " needs " + std::string(option->argument) +
+                               ", not an empty argument");
+      }
     }
     option->apply(command_line, value);
     if (command_line.action != CommandLine::Action::Run) return command_line;
@@ -301,9 +323,13 @@ std::string HelpText() {
   }
   text +=
       "\nThe last line on standard output is 'ended at T' when the program ended itself, or\n"
-      "'stopped at T' when --until was reached (T in virtual seconds). Exit status: 0 for either;\n"
-      "1 when the program stopped on an error or a shot or file could not be written; 2 for bad\n"
-      "arguments or an unreadable or malformed key script, in which case nothing is run.\n";
+      "'stopped at T' when --until was reached, the window was closed or SIGINT, SIGTERM or SIGHUP\n"
+      "stopped the run (T in virtual seconds); every output is written either way. Outputs replace\n"
+      "a file only once complete. Exit status: 0 for either; 1 when the program stopped on an error,\n"
+      "a shot or file could not be written, the display was lost or standard output could not take\n"
+      "the last line; 2 for bad arguments, a file that cannot be used as named (a folder, a missing\n"
+      "or read-only folder, an output on the key script or on another output) or an unreadable or\n"
+      "malformed key script, in which case nothing is run and no file is touched.\n";
   return text;
 }
 

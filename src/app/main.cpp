@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -5,12 +10,14 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/command_line_files.h"
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
+#include "host/stop_signals.h"
+#include "host/window/window_host.h"
 #include "online/network_host.h"
 #include "online/relay.h"
-#include "host/window/window_host.h"
 #include "playfield/game.h"
 #include "services/machine.h"
 #include "services/program.h"
@@ -33,16 +40,48 @@ int ExitStatusOf(const ProgramResult& result) {
   return result.exit_status;
 }
 
-// The script of --keys; none, after saying why, when it cannot be read. No --keys is
-// an empty script.
+// Whether standard output was closed when the program started. Its number is taken by
+// /dev/null then, so that no file the run opens can take it and receive the last line.
+bool standard_output_closed = false;
+
+void HoldClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (fd == STDOUT_FILENO) standard_output_closed = true;
+    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
+// The script of --keys, its warnings said; none, after saying why, when it cannot be
+// read. No --keys is an empty script.
 std::optional<KeyScript> ReadScriptOption(const HostOptions& options) {
   if (options.keys_path.empty()) return KeyScript{};
   try {
-    return ReadKeyScript(options.keys_path);
+    KeyScript script = ReadKeyScript(options.keys_path);
+    for (const std::string& warning : script.warnings) std::cerr << "vingurkas: warning: " << warning << '\n';
+    return script;
   } catch (const KeyScriptError& error) {
     std::cerr << "vingurkas: " << error.what() << '\n';
     return std::nullopt;
   }
+}
+
+// The run's last line; false, after saying so on standard error, when standard output
+// cannot take it.
+bool WriteLastLine(const std::string& line) {
+  if (standard_output_closed) {
+    std::cerr << "vingurkas: cannot write '" << line << "' to standard output: it is closed\n";
+    return false;
+  }
+  std::cout << line << '\n';
+  std::cout.flush();
+  if (std::cout) return true;
+  std::cerr << "vingurkas: cannot write '" << line << "' to standard output: " << std::strerror(errno) << '\n';
+  return false;
 }
 
 // Runs the game on `host` from `start`; reports the end and returns the exit status.
@@ -58,7 +97,8 @@ int RunOn(Host& host, TimeOfDay start) {
   if (result.kind == EndKind::ArgumentError) std::cerr << "vingurkas: the program stopped on " << result.error << '\n';
   for (const std::string& problem : report.problems) std::cerr << "vingurkas: " << problem << '\n';
   if (!report.problems.empty() && status == 0) status = kExitFailed;
-  std::cout << (report.stopped ? "stopped at " : "ended at ") << FormatReportSeconds(result.at) << std::endl;
+  const std::string last_line = (report.stopped ? "stopped at " : "ended at ") + FormatReportSeconds(result.at);
+  if (!WriteLastLine(last_line)) status = kExitFailed;
   return status;
 }
 
@@ -96,11 +136,20 @@ int RunPeer(const CommandLine& command_line) {
   return RunOn(*joined->host, joined->start);
 }
 
+// --help and --version; 1 when standard output cannot take the text.
+int WriteHelp(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout && !standard_output_closed) return 0;
+  std::cerr << "vingurkas: cannot write to standard output\n";
+  return kExitFailed;
+}
+
 }  // namespace
 }  // namespace vingurkas
 
 int main(int argc, char** argv) {
   using namespace vingurkas;
+  HoldClosedStandardStreams();
   CommandLine command_line;
   try {
     command_line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -110,16 +159,21 @@ int main(int argc, char** argv) {
   }
   switch (command_line.action) {
     case CommandLine::Action::Help:
-      std::cout << HelpText();
-      return 0;
+      return WriteHelp(HelpText());
     case CommandLine::Action::Version:
-      std::cout << VersionText();
-      return 0;
+      return WriteHelp(VersionText());
     case CommandLine::Action::Run:
       break;
   }
+  if (const std::optional<std::string> problem = CheckCommandLineFiles(command_line)) {
+    std::cerr << "vingurkas: " << *problem << '\n';
+    return kExitBadArguments;
+  }
+  // The relay and its peers wait on the network, and take their signals there.
   if (command_line.relay) return online::RunRelay(command_line.relay_options, std::cout, std::cerr);
   if (!command_line.join_link.empty()) return RunPeer(command_line);
+  // Before the window opens: SDL leaves signals alone that the program already handles.
+  StopOnSignals();
   if (!command_line.headless) return RunWindow(command_line.host, command_line.window);
   return RunHeadless(command_line.host);
 }

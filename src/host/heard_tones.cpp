@@ -1,10 +1,7 @@
 #include "host/heard_tones.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "host/host.h"
+#include "host/output_file.h"
 
 namespace vingurkas {
 
@@ -31,11 +28,7 @@ std::string FormatToneLog(const std::vector<HeardTone>& tones) {
 }
 
 std::optional<std::string> WriteToneLog(const std::string& path, const std::vector<HeardTone>& tones) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << FormatToneLog(tones);
-  if (file) file.close();
-  if (!file) return "cannot write tone log " + path + ": " + std::strerror(errno);
-  return std::nullopt;
+  return WriteOutputFile(path, "tone log", FormatToneLog(tones));
 }
 
 }  // namespace vingurkas

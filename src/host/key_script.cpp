@@ -5,8 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/shown_text.h"
 
 namespace vingurkas {
 
@@ -78,13 +82,11 @@ struct ScriptPlace {
   int line = 0;
 };
 
-[[noreturn]] void Fail(const ScriptPlace& place, std::string_view token, const std::string& problem) {
-  std::ostringstream message;
-  message << place.file << ':' << place.line << ": " << problem;
-  throw KeyScriptError(message.str(), place.line, std::string(token));
-}
+std::string PlaceText(const ScriptPlace& place) { return Escaped(place.file) + ":" + std::to_string(place.line); }
 
-std::string Quoted(std::string_view token) { return std::string("'").append(token).append("'"); }
+[[noreturn]] void Fail(const ScriptPlace& place, std::string_view token, const std::string& problem) {
+  throw KeyScriptError(PlaceText(place) + ": " + problem, place.line, std::string(token));
+}
 
 // Splits a line at blanks; a "text" token runs to its closing quote, blanks and all.
 std::vector<std::string_view> SplitTokens(std::string_view line, const ScriptPlace& place) {
@@ -105,10 +107,10 @@ std::vector<std::string_view> SplitTokens(std::string_view line, const ScriptPla
           std::size_t rest = end;
           while (rest < line.size() && !IsBlank(line[rest])) ++rest;
           Fail(place, line.substr(i, rest - i),
-               "text " + Quoted(line.substr(i, rest - i)) + " goes on past its closing quote");
+               "text " + QuotedToken(line.substr(i, rest - i)) + " goes on past its closing quote");
         }
       } else if (end - i > 1) {
-        Fail(place, line.substr(i, end - i), "text " + Quoted(line.substr(i, end - i)) + " has no closing quote");
+        Fail(place, line.substr(i, end - i), "text " + QuotedToken(line.substr(i, end - i)) + " has no closing quote");
       }
     }
     tokens.push_back(line.substr(i, end - i));
@@ -130,7 +132,7 @@ void AppendKeys(std::string_view token, VirtualTime at, const ScriptPlace& place
     const std::string_view text = token.substr(1, token.size() - 2);
     for (char c : text) {
       if (!IsTextCharacter(static_cast<unsigned char>(c))) {
-        Fail(place, token, "text " + Quoted(token) + " holds a character that is not printable");
+        Fail(place, token, "text " + QuotedToken(token) + " holds a character that is not printable");
       }
       keys.push_back({at, Key::Ordinary(static_cast<std::uint8_t>(c))});
     }
@@ -138,19 +140,19 @@ void AppendKeys(std::string_view token, VirtualTime at, const ScriptPlace& place
   }
   if (token.size() == 1) {
     const auto c = static_cast<unsigned char>(token[0]);
-    if (c < 33 || c > 126) Fail(place, token, "unknown key " + Quoted(token));
+    if (c < 33 || c > 126) Fail(place, token, "unknown key " + QuotedToken(token));
     keys.push_back({at, Key::Ordinary(c)});
     return;
   }
   if (token.starts_with("byte:")) {
     const std::optional<std::uint8_t> code = ParseCode(token.substr(5), 1);
-    if (!code) Fail(place, token, "key " + Quoted(token) + " needs a code from 1 to 255");
+    if (!code) Fail(place, token, "key " + QuotedToken(token) + " needs a code from 1 to 255, in at most 3 digits");
     keys.push_back({at, Key::Ordinary(*code)});
     return;
   }
   if (token.starts_with("scan:")) {
     const std::optional<std::uint8_t> scan = ParseCode(token.substr(5), 0);
-    if (!scan) Fail(place, token, "key " + Quoted(token) + " needs a scan code from 0 to 255");
+    if (!scan) Fail(place, token, "key " + QuotedToken(token) + " needs a scan code from 0 to 255, in at most 3 digits");
     keys.push_back({at, Key::Extended(*scan)});
     return;
   }
@@ -160,7 +162,7 @@ void AppendKeys(std::string_view token, VirtualTime at, const ScriptPlace& place
       return;
     }
   }
-  Fail(place, token, "unknown key " + Quoted(token));
+  Fail(place, token, "unknown key " + QuotedToken(token));
 }
 
 std::string NameOf(const Key& key) {
@@ -174,7 +176,29 @@ std::string NameOf(const Key& key) {
 
 bool IsTextKey(const Key& key) { return !key.IsExtended() && IsTextCharacter(key.code); }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string TooLarge() {
+  return "it is larger than " + std::to_string(kMostKeyScriptBytes / (1024 * 1024)) + " MiB, more than any game's keys";
+}
+
+// The keyboard holds kKeyBufferCapacity keys; keys that arrive all at once beyond that
+// are lost, as on the real keyboard. The script says so once for each time it happens at.
+void WarnOfOverflow(KeyScript& script, VirtualTime at, const ScriptPlace& place,
+                    std::optional<VirtualTime>& warned_at) {
+  if (warned_at == at) return;
+  const auto first = std::find_if(script.keys.rbegin(), script.keys.rend(),
+                                  [at](const StampedKey& key) { return key.at != at; });
+  if (static_cast<std::size_t>(first - script.keys.rbegin()) <= kKeyBufferCapacity) return;
+  warned_at = at;
+  const std::string capacity = std::to_string(kKeyBufferCapacity);
+  script.warnings.push_back(PlaceText(place) + ": more than " + capacity + " keys at " + FormatSeconds(at) +
+                            " s; the keyboard holds " + capacity + " and the rest are lost");
+}
+
 }  // namespace
+
+std::string_view SecondsRule() { return "digits with an optional fraction, at most 9 digits on either side of the point"; }
 
 std::optional<VirtualTime> ParseSeconds(std::string_view text) {
   const std::size_t point = text.find('.');
@@ -229,11 +253,14 @@ std::string FormatTimeOfDay(const TimeOfDay& time) {
 }
 
 KeyScript ParseKeyScript(std::string_view text, std::string_view file_name) {
+  // Some editors begin a UTF-8 file with a byte-order mark; it is no part of the script.
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   KeyScript script;
   ScriptPlace place{file_name, 0};
   bool keys_seen = false;
   std::optional<VirtualTime> previous_at;
   std::string_view previous_token;
+  std::optional<VirtualTime> warned_at;
   while (!text.empty()) {
     const std::size_t line_end = text.find('\n');
     std::string_view line = text.substr(0, line_end);
@@ -250,21 +277,25 @@ KeyScript ParseKeyScript(std::string_view text, std::string_view file_name) {
       if (keys_seen) Fail(place, tokens[0], "'start' must come before the first key line");
       if (tokens.size() < 2) Fail(place, tokens[0], "'start' needs a time of day, HH:MM:SS.cc");
       script.start = ParseTimeOfDay(tokens[1]);
-      if (!script.start) Fail(place, tokens[1], "start time " + Quoted(tokens[1]) + " is not HH:MM:SS.cc");
-      if (tokens.size() > 2) Fail(place, tokens[2], "unexpected " + Quoted(tokens[2]) + " after the start time");
+      if (!script.start) Fail(place, tokens[1], "start time " + QuotedToken(tokens[1]) + " is not HH:MM:SS.cc");
+      if (tokens.size() > 2) Fail(place, tokens[2], "unexpected " + QuotedToken(tokens[2]) + " after the start time");
       continue;
     }
 
     const std::optional<VirtualTime> at = ParseSeconds(tokens[0]);
+    if (!at && IsDigit(tokens[0][0])) {
+      Fail(place, tokens[0], "time " + QuotedToken(tokens[0]) + " is not a number of seconds (" + std::string(SecondsRule()) + ")");
+    }
     if (!at) {
-      Fail(place, tokens[0], "expected seconds since program start or 'start', not " + Quoted(tokens[0]));
+      Fail(place, tokens[0], "expected seconds since program start or 'start', not " + QuotedToken(tokens[0]));
     }
     if (previous_at && *at < *previous_at) {
       Fail(place, tokens[0],
-           "time " + Quoted(tokens[0]) + " comes before the previous line's " + Quoted(previous_token));
+           "time " + QuotedToken(tokens[0]) + " comes before the previous line's " + QuotedToken(previous_token));
     }
-    if (tokens.size() < 2) Fail(place, tokens[0], "no key after the time " + Quoted(tokens[0]));
+    if (tokens.size() < 2) Fail(place, tokens[0], "no key after the time " + QuotedToken(tokens[0]));
     for (std::size_t i = 1; i < tokens.size(); ++i) AppendKeys(tokens[i], *at, place, script.keys);
+    WarnOfOverflow(script, *at, place, warned_at);
     keys_seen = true;
     previous_at = at;
     previous_token = tokens[0];
@@ -273,12 +304,36 @@ KeyScript ParseKeyScript(std::string_view text, std::string_view file_name) {
 }
 
 KeyScript ReadKeyScript(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw KeyScriptError("cannot read key script " + path + ": " + std::strerror(errno), 0, path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) throw KeyScriptError("cannot read key script " + path + ": " + std::strerror(errno), 0, path);
-  return ParseKeyScript(text.str(), path);
+  const auto fail = [&path](const std::string& reason) -> KeyScriptError {
+    return KeyScriptError("cannot read key script " + Escaped(path) + ": " + reason, 0, path);
+  };
+  struct stat file;
+  if (stat(path.c_str(), &file) != 0) throw fail(std::strerror(errno));
+  if (S_ISDIR(file.st_mode)) throw fail("it is a folder");
+  if (!S_ISREG(file.st_mode)) throw fail("it is not a regular file");
+  if (file.st_size > static_cast<off_t>(kMostKeyScriptBytes)) throw fail(TooLarge());
+  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw fail(std::strerror(errno));
+  // Read with a bound all the same: the file may grow between the look and the read.
+  std::string text;
+  char block[65536];
+  for (;;) {
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      throw fail(std::strerror(error));
+    }
+    if (got == 0) break;
+    text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > kMostKeyScriptBytes) {
+      close(fd);
+      throw fail(TooLarge());
+    }
+  }
+  close(fd);
+  return ParseKeyScript(text, path);
 }
 
 std::string FormatKeyScript(const KeyScript& script) {

@@ -28,7 +28,13 @@ namespace vingurkas {
 struct KeyScript {
   std::optional<TimeOfDay> start;  // the `start` line, if there is one
   std::vector<StampedKey> keys;    // in stamp order
+  // What the script does that is allowed but probably not meant: more keys at one time
+  // than the keyboard holds. Each names the file and the line.
+  std::vector<std::string> warnings = {};
 };
+
+// A script holds at most this many bytes; a day of play recorded takes a few.
+inline constexpr std::size_t kMostKeyScriptBytes = std::size_t{16} * 1024 * 1024;
 
 // A script that cannot be read or parsed; what() names the file, the line and the token.
 class KeyScriptError : public std::runtime_error {
@@ -43,8 +49,10 @@ class KeyScriptError : public std::runtime_error {
   std::string token_;
 };
 
-// `file_name` only names the script in error messages.
+// `file_name` only names the script in error messages. A UTF-8 byte-order mark at the
+// start is passed over.
 KeyScript ParseKeyScript(std::string_view text, std::string_view file_name);
+// Refuses a folder, a file that is not a regular one and one over kMostKeyScriptBytes.
 KeyScript ReadKeyScript(const std::string& path);
 
 // The same format back: one line per stamp, keys by the names above, printable runs as
@@ -55,6 +63,8 @@ std::string FormatKeyScript(const KeyScript& script);
 // of at most 9 digits, no sign, no exponent. The virtual time is the first whole unit
 // at or after the exact decimal value.
 std::optional<VirtualTime> ParseSeconds(std::string_view text);
+// That rule in words, for the messages that refuse a number.
+std::string_view SecondsRule();
 // The shortest decimal that ParseSeconds turns back into `at`.
 std::string FormatSeconds(VirtualTime at);
 

@@ -2,10 +2,10 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
+
+#include "host/output_file.h"
 
 namespace vingurkas {
 
@@ -75,14 +75,13 @@ std::optional<std::string> WritePngShot(const std::string& path, const ShotImage
   auto* pixels = const_cast<std::uint8_t*>(image.indices.data());
   for (int y = 0; y < image.height; ++y) rows.push_back(pixels + static_cast<std::size_t>(y) * image.width);
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot write shot " + path + ": " + std::strerror(errno);
-  PngFailure failure;
-  const bool encoded = EncodePng(file, image, palette.data(), static_cast<int>(palette.size()), rows.data(), failure);
-  const bool closed = std::fclose(file) == 0;
-  if (encoded && closed) return std::nullopt;
-  std::remove(path.c_str());
-  return "cannot write shot " + path + ": " + (encoded ? std::strerror(errno) : failure.message);
+  return WriteOutputFile(path, "shot", [&](std::FILE* file) -> std::optional<std::string> {
+    PngFailure failure;
+    if (EncodePng(file, image, palette.data(), static_cast<int>(palette.size()), rows.data(), failure)) {
+      return std::nullopt;
+    }
+    return std::string(failure.message);
+  });
 }
 
 }  // namespace vingurkas

@@ -1,13 +1,12 @@
 // The built program, run headless from its command line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "endtoend/program_run.h"
 #include "host/decoded_png.h"
 #include "host/scratch_dir.h"
 
@@ -16,39 +15,11 @@ namespace {
 
 using testing::DecodePng;
 using testing::IsIndexedShot;
+using testing::LastLine;
+using testing::Outcome;
 using testing::ReadWholeFile;
+using testing::RunVingurkas;
 using testing::ScratchDir;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Outcome RunVingurkas(const ScratchDir& dir, const std::vector<std::string>& arguments) {
-  std::string command = ShellQuoted(VINGURKAS_BINARY);
-  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-  command += " >" + ShellQuoted(dir / "stdout") + " 2>" + ShellQuoted(dir / "stderr") + " </dev/null";
-  const int raw = std::system(command.c_str());
-  Outcome outcome;
-  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = ReadWholeFile(dir / "stdout");
-  outcome.err = ReadWholeFile(dir / "stderr");
-  return outcome;
-}
-
-std::string LastLine(const std::string& text) {
-  const std::size_t end = text.find_last_not_of('\n');
-  if (end == std::string::npos) return {};
-  const std::size_t start = text.rfind('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
-}
 
 // "<prefix><digits>.<six digits>": how the run's last line gives virtual seconds.
 bool IsSecondsLine(const std::string& line, const std::string& prefix) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "host/shown_text.h"
 
 namespace vingurkas {
 namespace {
@@ -125,9 +128,58 @@ TEST(KeyScript, BadLinesNameTheFileTheLineAndTheToken) {
       EXPECT_EQ(error.Token(), c.token) << c.text;
       const std::string message = error.what();
       EXPECT_EQ(message.rfind("keys.txt:" + std::to_string(c.line) + ": ", 0), 0u) << message;
-      EXPECT_NE(message.find(c.token), std::string::npos) << message;
+      EXPECT_NE(message.find(Escaped(c.token)), std::string::npos) << message;
     }
   }
+}
+
+TEST(KeyScript, MessagesEscapeTheBytesOfTheirTokensShortenLongOnesAndStateTheRule) {
+  const std::string long_token(100000, 'q');
+  struct Case {
+    std::string text;
+    std::string said;
+  };
+  const Case cases[] = {
+      // A terminal's title sequence and a NUL reach the message as text, whole.
+      {"1 \x1b]0;pwned\x07", "unknown key '\\x1b]0;pwned\\x07'"},
+      {std::string("1 a\0b", 5), "unknown key 'a\\0b'"},
+      {"1 " + long_token, "unknown key '" + std::string(32, 'q') + "...' (100000 bytes)"},
+      {"9999999999 t", "time '9999999999' is not a number of seconds (digits with an optional fraction, at most 9"},
+      {"1 byte:00001", "needs a code from 1 to 255, in at most 3 digits"},
+      // A byte-order mark anywhere but at the very start is named as the bytes it is.
+      {"1 a\n\xEF\xBB\xBF" "2 b", "keys.txt:2: expected seconds since program start or 'start', not '\\xef\\xbb\\xbf2'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseKeyScript(c.text, "keys.txt");
+      ADD_FAILURE() << "accepted: " << Escaped(c.text.substr(0, 60));
+    } catch (const KeyScriptError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(c.said), std::string::npos) << message;
+      EXPECT_LT(message.size(), 200u);
+      EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](char m) { return m >= 32 && m <= 126; })) << message;
+    }
+  }
+}
+
+TEST(KeyScript, AByteOrderMarkAtTheStartIsPassedOver) {
+  const KeyScript script = ParseKeyScript("\xEF\xBB\xBFstart 10:00:00.00\n0.5 t\n", "keys.txt");
+  ASSERT_TRUE(script.start);
+  EXPECT_EQ(script.start->hours, 10);
+  ASSERT_EQ(script.keys.size(), 1u);
+}
+
+TEST(KeyScript, MoreKeysAtOneTimeThanTheKeyboardHoldsAreWarnedOfOnceNamingTheLine) {
+  // 15 at one time fit; the 16th, here on a later line of the same time, does not.
+  const KeyScript fits = ParseKeyScript("4.0 \"abcdefghijklmno\"\n5 t\n", "keys.txt");
+  EXPECT_TRUE(fits.warnings.empty());
+  const KeyScript script =
+      ParseKeyScript("# two lines of one time\n4.0 \"abcdefghij\"\n4 \"klmnopqrst\" Enter\n6 \"abcdefghijklmnopq\"\n",
+                     "keys.txt");
+  EXPECT_EQ(script.keys.size(), 38u) << "the script keeps every key; the keyboard drops them";
+  ASSERT_EQ(script.warnings.size(), 2u);
+  EXPECT_TRUE(script.warnings[0].starts_with("keys.txt:3: more than 15 keys at 4 s")) << script.warnings[0];
+  EXPECT_TRUE(script.warnings[1].starts_with("keys.txt:4: ")) << script.warnings[1];
 }
 
 TEST(KeyScript, AScriptThatCannotBeReadNamesItsFile) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/headless/wav_writer.h"
+#include "host/stop_signals.h"
 #include "services/keyboard.h"
 #include "services/machine.h"
 
@@ -36,7 +37,7 @@ void HeadlessHost::Sync(Machine& machine, SyncReason reason) {
     return;
   }
   shots_.TakeDue(machine.display, machine.Now());
-  if (machine.Now() >= options_.until) {
+  if (machine.Now() >= options_.until || StopSignalled()) {
     stopped_ = true;
     machine.Stop();
   }

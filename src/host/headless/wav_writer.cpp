@@ -1,15 +1,18 @@
 #include "host/headless/wav_writer.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <cstdio>
+
+#include "host/output_file.h"
+#include "host/shown_text.h"
 
 namespace vingurkas {
 
 namespace {
 
 constexpr VirtualTime kRate = kWavSampleRateHz;
+// A RIFF file counts its bytes in 32 bits, the header's 36 among them.
+constexpr std::uint64_t kMostDataBytes = 0xFFFFFFFFu - 36;
 
 // The first sample at or after virtual time `at`; whole seconds and the rest apart, so
 // that no product can overflow.
@@ -68,26 +71,27 @@ void RenderSquareWaves(const std::vector<HeardTone>& tones, std::uint64_t first_
   }
 }
 
+bool WavHolds(VirtualTime end) { return WavSampleCount(end) * 2 <= kMostDataBytes; }
+
 std::optional<std::string> WriteWav(const std::string& path, const std::vector<HeardTone>& tones, VirtualTime end) {
+  if (!WavHolds(end)) {
+    return "cannot write WAV " + Escaped(path) + ": the run is too long for a WAV file (at most about 13.5 hours)";
+  }
   const std::uint64_t count = WavSampleCount(end);
-  constexpr std::uint64_t kMostDataBytes = 0xFFFFFFFFu - 36;
-  if (count * 2 > kMostDataBytes) {
-    return "cannot write " + path + ": the run is too long for a WAV file (at most about 13.5 hours)";
-  }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) file << WavHeader(static_cast<std::uint32_t>(count * 2));
-  std::vector<std::int16_t> block(std::size_t{1} << 16);
-  std::string bytes;
-  for (std::uint64_t first = 0; file && first < count; first += block.size()) {
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), count - first));
-    RenderSquareWaves(tones, first, std::span(block.data(), size));
-    bytes.clear();
-    for (std::size_t i = 0; i < size; ++i) PutLittleEndian(bytes, static_cast<std::uint16_t>(block[i]), 2);
-    file << bytes;
-  }
-  if (file) file.close();
-  if (!file) return "cannot write " + path + ": " + std::strerror(errno);
-  return std::nullopt;
+  return WriteOutputFile(path, "WAV", [&](std::FILE* file) -> std::optional<std::string> {
+    const std::string header = WavHeader(static_cast<std::uint32_t>(count * 2));
+    std::fwrite(header.data(), 1, header.size(), file);
+    std::vector<std::int16_t> block(std::size_t{1} << 16);
+    std::string bytes;
+    for (std::uint64_t first = 0; std::ferror(file) == 0 && first < count; first += block.size()) {
+      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), count - first));
+      RenderSquareWaves(tones, first, std::span(block.data(), size));
+      bytes.clear();
+      for (std::size_t i = 0; i < size; ++i) PutLittleEndian(bytes, static_cast<std::uint16_t>(block[i]), 2);
+      std::fwrite(bytes.data(), 1, bytes.size(), file);
+    }
+    return std::nullopt;  // a failed write leaves the stream's error, which the caller reports
+  });
 }
 
 }  // namespace vingurkas

@@ -23,6 +23,9 @@ void RenderSquareWaves(const std::vector<HeardTone>& tones, std::uint64_t first_
 // The number of samples that cover virtual time 0 up to `end`.
 std::uint64_t WavSampleCount(VirtualTime end);
 
+// Whether a WAV file can hold a run that lasts until `end` (about 13.5 hours).
+bool WavHolds(VirtualTime end);
+
 // The reason when the file cannot be written.
 std::optional<std::string> WriteWav(const std::string& path, const std::vector<HeardTone>& tones, VirtualTime end);
 

@@ -6,17 +6,18 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "host/shot_schedule.h"
-#include "host/window/sound_device.h"
 #include "host/key_feed.h"
 #include "host/key_translator.h"
+#include "host/output_file.h"
 #include "host/pacer.h"
+#include "host/shot_schedule.h"
 #include "host/shown_picture.h"
+#include "host/stop_signals.h"
+#include "host/window/sound_device.h"
 #include "host/window/window_controllers.h"
 #include "services/machine.h"
 
@@ -101,6 +102,7 @@ class SdlWindowHost final : public WindowHost {
       PassOnTones(machine);
       return;
     }
+    if (StopSignalled()) machine.Stop();
     const VirtualTime now = machine.Now();
     shots_.TakeDue(machine.display, now);
     keys_.DeliverThrough(machine, now);
@@ -127,10 +129,10 @@ class SdlWindowHost final : public WindowHost {
     shots_.TakeAtEnd(machine_->display, result.at);
     report.problems = shots_.Problems();
     if (!record_path_.empty()) {
-      std::ofstream out(record_path_, std::ios::binary | std::ios::trunc);
-      out << FormatKeyScript({start_, keys_.Delivered()});
-      out.close();
-      if (!out) report.problems.push_back("recording " + record_path_ + " not written");
+      const std::string recording = FormatKeyScript({start_, keys_.Delivered()});
+      if (std::optional<std::string> error = WriteOutputFile(record_path_, "recording", recording)) {
+        report.problems.push_back(*error);
+      }
     }
     controllers_.reset();
     audio_.reset();
