@@ -189,6 +189,12 @@
     }
   }
 
+  const gamepads = createGamepads({
+    connected: (slot) => (host ? module._vingurkas_gamepad_connected(host, slot) : 0),
+    disconnected: (slot) => (host ? module._vingurkas_gamepad_disconnected(host, slot) : 0),
+    pressed: (slot, button) => (host ? module._vingurkas_gamepad_pressed(host, slot, button) !== 0 : false),
+  });
+
   // What the browser host calls.
   const page = {
     setting(name) {
@@ -202,13 +208,18 @@
 
     wait(milliseconds) {
       return new Promise((resolve) => {
+        let stopWatching = null;
         const done = () => {
           clearTimeout(timer);
+          stopWatching?.();
           waking = null;
           resolve();
         };
         const timer = setTimeout(done, Math.max(0, milliseconds));
         waking = done;
+        // A gamepad press, like a key, cuts the wait short.
+        if (gamepads.look()) done();
+        else stopWatching = gamepads.watch(done);
       });
     },
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/browser/browser_gamepads.h"
 #include "host/browser/browser_keys.h"
 #include "host/browser/browser_page.h"
 #include "host/browser/browser_sound.h"
@@ -100,6 +101,15 @@ class BrowserHost final : public Host {
     PageKeyResult result = translator_.KeyDown(event);
     pressed_.insert(pressed_.end(), result.keys.begin(), result.keys.end());
     return (result.Taken() ? kPageKeyTaken : 0) | (result.full_screen ? kPageKeyFullScreen : 0);
+  }
+
+  int GamepadConnected(int slot) { return ended_ ? 0 : gamepads_.Connected(slot); }
+  int GamepadDisconnected(int slot) { return ended_ ? 0 : gamepads_.Disconnected(slot); }
+  bool GamepadPressed(int slot, int button) {
+    if (ended_) return false;
+    const std::optional<Key> key = gamepads_.Pressed(slot, button);
+    if (key) pressed_.push_back(*key);
+    return key.has_value();
   }
 
   void RequestShot(int id, const char* seconds) {
@@ -253,7 +263,8 @@ class BrowserHost final : public Host {
   TimeOfDay start_;
   KeyFeed keys_;
   PageKeyTranslator translator_;
-  std::vector<Key> pressed_;  // live keys not yet handed over
+  PageGamepads gamepads_;
+  std::vector<Key> pressed_;  // live keys not yet handed over, the gamepads' among them
   std::vector<PendingShot> shots_;  // in time order
   ToneTimeline tones_;
   std::optional<BrowserSound> sound_;
@@ -316,6 +327,18 @@ EMSCRIPTEN_KEEPALIVE int vingurkas_key_down(void* host, const char* code, const 
   event.meta = (modifiers & kPageMeta) != 0;
   event.num_lock = (modifiers & kPageNumLock) != 0;
   return HostAt(host).KeyDown(event);
+}
+
+EMSCRIPTEN_KEEPALIVE int vingurkas_gamepad_connected(void* host, int slot) {
+  return HostAt(host).GamepadConnected(slot);
+}
+
+EMSCRIPTEN_KEEPALIVE int vingurkas_gamepad_disconnected(void* host, int slot) {
+  return HostAt(host).GamepadDisconnected(slot);
+}
+
+EMSCRIPTEN_KEEPALIVE int vingurkas_gamepad_pressed(void* host, int slot, int button) {
+  return HostAt(host).GamepadPressed(slot, button) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void vingurkas_request_shot(void* host, int id, const char* seconds) {

@@ -1,8 +1,8 @@
 #pragma once
 // The browser host: the game in a web page at its intended pace, played from the page's
-// keyboard and heard through Web Audio. The game keeps its blocking shape; at its sync
-// points the host yields to the page (the build unwinds and rewinds the game's stack
-// around each yield), which is when keys come in and the picture is drawn. Virtual time
+// keyboard and gamepads, heard through Web Audio. The game keeps its blocking shape; at
+// its sync points the host yields to the page (the build unwinds and rewinds the game's
+// stack around each yield), which is when keys come in and the picture is drawn. Virtual time
 // follows the page's clock as in the window, and the page can ask for the picture at a
 // virtual time, the way a headless run takes a shot.
 //
@@ -46,6 +46,12 @@ enum : int {
 };
 
 int vingurkas_key_down(void* host, const char* code, const char* key, const char* text, int modifiers);
+// The page's gamepads, by their slot (Gamepad.index) and the button's place in the
+// standard layout. Connected and disconnected give the controller's number (0 for none);
+// pressed gives 1 when the button gave the game a key.
+int vingurkas_gamepad_connected(void* host, int slot);
+int vingurkas_gamepad_disconnected(void* host, int slot);
+int vingurkas_gamepad_pressed(void* host, int slot, int button);
 // Asks for the picture at `seconds` (as a script writes them); the answer comes as
 // page.shotTaken or page.shotMissed with the same id, possibly at once.
 void vingurkas_request_shot(void* host, int id, const char* seconds);
