@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -207,14 +208,48 @@ TEST_F(WindowSmoke, RealKeysPlayTheGameAndTheRecordingReplaysHeadlessToTheSamePi
   }
 }
 
-// A signal reaches the game as the window's quit: SDL turns both into the same event.
-TEST_F(WindowSmoke, ATerminationSignalOrCtrlCInTheTerminalEndsWithStatusZero) {
-  for (int signal_number : {SIGTERM, SIGINT}) {
-    Child game({VINGURKAS_BINARY, "--scale", "1"}, GameEnvironment(), dir_ / "signal.out");
+TEST_F(WindowSmoke, ATerminationSignalCtrlCOrTheTerminalClosedEndsWithStatusZeroAndTheRecordingWritten) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const fs::path recording = dir_ / "signal.keys";
+    Child game({VINGURKAS_BINARY, "--scale", "1", "--record", recording.string()}, GameEnvironment(),
+               dir_ / "signal.out");
     ASSERT_TRUE(game.Started());
     Xdotool({"search", "--sync", "--name", "^vingurkas$"});
     kill(game.Pid(), signal_number);
-    EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 0) << signal_number << ": " << ReadFile(dir_ / "signal.out");
+    EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 0) << ReadFile(dir_ / "signal.out");
+    EXPECT_NE(ReadFile(dir_ / "signal.out").find("stopped at "), std::string::npos) << ReadFile(dir_ / "signal.out");
+    EXPECT_TRUE(ReadKeyScript(recording.string()).start.has_value());
+    fs::remove(recording);
+  }
+}
+
+TEST_F(WindowSmoke, TheWindowDestroyedFromOutsideOrTheDisplayLostEndsWithStatusOneAndEveryOutputWritten) {
+  // The X server's end comes last: the display goes with it.
+  for (const bool server_ends : {false, true}) {
+    SCOPED_TRACE(server_ends ? "the X server ended" : "the window destroyed by another program");
+    const fs::path recording = dir_ / "lost.keys";
+    const fs::path shot = dir_ / "lost.png";
+    Child game({VINGURKAS_BINARY, "--scale", "1", "--record", recording.string(), "--shot", "end=" + shot.string()},
+               GameEnvironment(), dir_ / "lost.out");
+    ASSERT_TRUE(game.Started());
+    const std::string window_id = Xdotool({"search", "--sync", "--name", "^vingurkas$"});
+    // The title's first picture is up once its colours cycle.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (server_ends) {
+      xvfb_child_.reset();
+    } else {
+      Xdotool({"windowclose", window_id.substr(0, window_id.find('\n'))});
+    }
+    const std::string said = [&] {
+      const std::optional<int> status = game.Wait(std::chrono::seconds(30));
+      EXPECT_EQ(status, 1);
+      return ReadFile(dir_ / "lost.out");
+    }();
+    EXPECT_NE(said.find("vingurkas: the window is gone: "), std::string::npos) << said;
+    EXPECT_NE(said.find("stopped at "), std::string::npos) << said;
+    EXPECT_TRUE(ReadKeyScript(recording.string()).start.has_value());
+    EXPECT_FALSE(ReadFile(shot).empty());
   }
 }
 

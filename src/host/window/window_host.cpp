@@ -17,6 +17,7 @@
 #include "host/shot_schedule.h"
 #include "host/shown_picture.h"
 #include "host/stop_signals.h"
+#include "host/window/display_loss.h"
 #include "host/window/sound_device.h"
 #include "host/window/window_controllers.h"
 #include "services/machine.h"
@@ -81,6 +82,7 @@ class SdlWindowHost final : public WindowHost {
     if (!audio_) std::fprintf(stderr, "vingurkas: no sound device (%s); playing without sound\n", error.c_str());
     SDL_StartTextInput();
     controllers_.emplace();
+    picture_->WatchForLoss([this](const std::string& reason) { WriteWhatIsLeft(reason); });
   }
 
   ~SdlWindowHost() override {
@@ -102,7 +104,7 @@ class SdlWindowHost final : public WindowHost {
       PassOnTones(machine);
       return;
     }
-    if (StopSignalled()) machine.Stop();
+    if (StopSignalled() || DisplayLoss()) machine.Stop();
     const VirtualTime now = machine.Now();
     shots_.TakeDue(machine.display, now);
     keys_.DeliverThrough(machine, now);
@@ -126,13 +128,9 @@ class SdlWindowHost final : public WindowHost {
   RunReport Finish(const ProgramResult& result) override {
     RunReport report;
     report.stopped = result.kind == EndKind::Stopped;
-    shots_.TakeAtEnd(machine_->display, result.at);
-    report.problems = shots_.Problems();
-    if (!record_path_.empty()) {
-      const std::string recording = FormatKeyScript({start_, keys_.Delivered()});
-      if (std::optional<std::string> error = WriteOutputFile(record_path_, "recording", recording)) {
-        report.problems.push_back(*error);
-      }
+    report.problems = WriteOutputs(result.at);
+    if (const std::optional<std::string> loss = DisplayLoss()) {
+      report.problems.insert(report.problems.begin(), "the window is gone: " + *loss);
     }
     controllers_.reset();
     audio_.reset();
@@ -143,6 +141,28 @@ class SdlWindowHost final : public WindowHost {
   std::int64_t PicturesPresented() const override { return presented_; }
 
  private:
+  // The end shots and the recording; what could not be written.
+  std::vector<std::string> WriteOutputs(VirtualTime end) {
+    if (machine_ != nullptr) shots_.TakeAtEnd(machine_->display, end);
+    std::vector<std::string> problems = shots_.Problems();
+    if (!record_path_.empty()) {
+      const std::string recording = FormatKeyScript({start_, keys_.Delivered()});
+      if (std::optional<std::string> error = WriteOutputFile(record_path_, "recording", recording)) {
+        problems.push_back(*error);
+      }
+    }
+    return problems;
+  }
+
+  // The connection to the display is gone and the program ends as soon as this returns:
+  // what the run leaves behind is written and reported here, as Finish and main would.
+  void WriteWhatIsLeft(const std::string& reason) {
+    const VirtualTime end = machine_ != nullptr ? machine_->Now() : 0;
+    std::fprintf(stderr, "vingurkas: the window is gone: %s\n", reason.c_str());
+    for (const std::string& problem : WriteOutputs(end)) std::fprintf(stderr, "vingurkas: %s\n", problem.c_str());
+    std::printf("stopped at %s\n", FormatReportSeconds(end).c_str());
+  }
+
   void PlanNextSync(Machine& machine) {
     VirtualTime next = machine.Now() + interval_;
     if (std::optional<VirtualTime> shot = shots_.NextDue()) next = std::min(next, *shot);
@@ -193,6 +213,9 @@ class SdlWindowHost final : public WindowHost {
 
   bool HandleEvent(Machine& machine, const SDL_Event& event) {
     switch (event.type) {
+      case SDL_SYSWMEVENT:
+        NoteSystemEvent(event);
+        return false;
       case SDL_QUIT:
         machine.Stop();
       case SDL_WINDOWEVENT:

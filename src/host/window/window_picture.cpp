@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "host/window/display_loss.h"
 #include "host/window/window_quiet.h"
 #include "services/font.h"
 
@@ -158,6 +160,7 @@ bool ShowsNothing(const char* driver) {
 }  // namespace
 
 std::unique_ptr<WindowPicture> WindowPicture::Open(const WindowOptions& options, std::string& error) {
+  CatchDisplayErrors();
   {
     const QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -218,6 +221,10 @@ void WindowPicture::Show(const Display& display, std::string_view notice) {
     impl_->DrawNotice(notice, PlaceNotice(shown, output_width, output_height, static_cast<int>(notice.size())));
   }
   SDL_RenderPresent(renderer);
+}
+
+void WindowPicture::WatchForLoss(std::function<void(const std::string& reason)> last_words) {
+  WatchDisplay(impl_->window, std::move(last_words));
 }
 
 void WindowPicture::ToggleFullScreen() {

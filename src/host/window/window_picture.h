@@ -11,6 +11,7 @@
 // (the default window in 320 x 200), and by the renderer (repeat, then scale smoothly)
 // when both do.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,8 @@ class WindowPicture {
   // end), and `notice` beside it when there is one (PlaceNotice).
   void Show(const Display& display, std::string_view notice = {});
   void ToggleFullScreen();
+  // Watches for the display's loss (see display_loss.h).
+  void WatchForLoss(std::function<void(const std::string& reason)> last_words);
   // The display's refresh rate; 60 when the system does not say.
   int RefreshHz() const;
 

@@ -1,0 +1,29 @@
+#pragma once
+// The window's display lost under the game: the X server gone (it ended, or the
+// connection broke) or the window destroyed by another program. Xlib's own handlers end
+// the program on the spot, taking the recording and the shots with them; these keep a
+// refused request to a note that the host reads at its next sync point, so the run
+// stops as it would when closed, and give a lost connection, after which nothing more
+// can be shown or asked, one last call to write what the run leaves behind.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+namespace vingurkas {
+
+// Before SDL opens the display: SDL hands back the handlers it found when it closes the
+// display, so these must be the ones it finds, to catch the requests that closing a
+// lost window makes.
+void CatchDisplayErrors();
+// Watches `window`'s display from now on (X11 only; elsewhere it does nothing).
+// `last_words` gets the reason when the connection is lost; the program then ends
+// with status 1.
+void WatchDisplay(SDL_Window* window, std::function<void(const std::string& reason)> last_words);
+// Notes the window's destruction when an SDL_SYSWMEVENT reports it.
+void NoteSystemEvent(const SDL_Event& event);
+// Why the window cannot go on; none while all is well.
+std::optional<std::string> DisplayLoss();
+
+}  // namespace vingurkas
