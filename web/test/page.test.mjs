@@ -629,32 +629,59 @@ describe('a key script in the address', () => {
 });
 
 describe('a waiting screen', () => {
-  test('leaves the computer nearly idle', async (t) => {
+  test('leaves the computer nearly idle, and a picture drawn again the same is not shown again', async (t) => {
     // A browser of its own, so that only this page's processes are counted.
     const own = await chromium.launchServer({ executablePath: findChromium(), headless: true, args: browserArgs() });
     const quiet = await chromium.connect(own.wsEndpoint());
-    // The sound question waits for a key with nothing moving.
-    const page = await openPage(`?keys=${encodeURIComponent('start 10:00:00.00\n0.3 Space\n0.6 Enter')}`,
-                                { inBrowser: quiet });
-    await startGame(page);
-    await page.waitForFunction(() => window.vingurkas.status().seconds > 2);
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    const mainThread = async () => (await cdp.send('Performance.getMetrics')).metrics
-      .find((metric) => metric.name === 'TaskDuration').value;
-    const cpuBefore = cpuSecondsBelow(own.process().pid);
-    const mainBefore = await mainThread();
-    const wallBefore = performance.now();
-    await page.waitForTimeout(4000);
-    const wall = (performance.now() - wallBefore) / 1000;
-    const share = (cpuSecondsBelow(own.process().pid) - cpuBefore) / wall;
-    const mainShare = ((await mainThread()) - mainBefore) / wall;
-    t.diagnostic(`while the sound question waits: the browser's processes use ${(share * 100).toFixed(1)}% of ` +
-                 `one core, the page's main thread ${(mainShare * 100).toFixed(1)}%`);
-    // A host that spun instead of yielding would keep the page's thread busy all the time.
-    assert.ok(mainShare < 0.25, `the page's thread is busy ${(mainShare * 100).toFixed(1)}% of the time`);
-    await quiet.close();
-    await own.close();
+    const toNames = ['start 10:00:00.00', '0.3 Space', '0.6 Enter'];
+    const toScore = [...toNames, '1.0 n', '1.3 "Jonas" Enter', '1.5 q', '1.6 a', '1.8 "Ona" Enter', '2.0 w', '2.1 s',
+                     '2.3 "Petras" Enter', '2.5 e', '2.6 d'];
+    // The sound question and the score entry wait for a key with nothing moving (the score
+    // entry draws its value again and again); the title and the speed selector move.
+    const screens = [
+      { name: 'the sound question', keys: toNames, mode: 12, still: true },
+      { name: 'the score entry', keys: toScore, mode: 12, still: true },
+      { name: 'the title screen', keys: ['start 10:00:00.00'], mode: 13, still: false },
+      { name: 'the speed selector', keys: ['start 10:00:00.00', '0.3 Space'], mode: 12, still: false },
+    ];
+    // Every screen is measured before any is judged, so that a failure still gives all figures.
+    const faults = [];
+    try {
+      for (const screen of screens) {
+        const page = await openPage(`?keys=${encodeURIComponent(screen.keys.join('\n'))}`, { inBrowser: quiet });
+        await startGame(page);
+        await page.waitForFunction((mode) => window.vingurkas.status().seconds > 4 &&
+                                              window.vingurkas.status().mode === mode, screen.mode);
+        const cdp = await page.context().newCDPSession(page);
+        await cdp.send('Performance.enable');
+        const mainThread = async () => (await cdp.send('Performance.getMetrics')).metrics
+          .find((metric) => metric.name === 'TaskDuration').value;
+        const picturesBefore = (await status(page)).pictures;
+        const cpuBefore = cpuSecondsBelow(own.process().pid);
+        const mainBefore = await mainThread();
+        const wallBefore = performance.now();
+        await page.waitForTimeout(3000);
+        const wall = (performance.now() - wallBefore) / 1000;
+        const share = (cpuSecondsBelow(own.process().pid) - cpuBefore) / wall;
+        const mainShare = ((await mainThread()) - mainBefore) / wall;
+        const pictures = (await status(page)).pictures - picturesBefore;
+        t.diagnostic(`${screen.name}: the browser's processes use ${(share * 100).toFixed(1)}% of one core, ` +
+                     `the page's main thread ${(mainShare * 100).toFixed(1)}%; ${pictures} pictures shown in ` +
+                     `${wall.toFixed(1)} s`);
+        if (screen.still) {
+          // A host that spun instead of yielding would keep the page's thread busy all the time.
+          if (mainShare >= 0.25) faults.push(`${screen.name}: the page's thread busy ${(mainShare * 100).toFixed(1)}%`);
+          if (pictures > 1) faults.push(`${screen.name}: ${pictures} pictures shown of a screen that does not change`);
+        } else if (pictures <= 10) {
+          faults.push(`${screen.name}: only ${pictures} pictures of a moving screen`);
+        }
+        await page.context().close();
+      }
+    } finally {
+      await quiet.close();
+      await own.close();
+    }
+    assert.deepEqual(faults, []);
   });
 });
 

@@ -47,6 +47,39 @@ const char* EndName(EndKind kind) {
   return "ended";
 }
 
+// A text screen shows no picture: the page goes black.
+bool ShowsPicture(const Display& display) {
+  return display.mode != ScreenMode::Text && display.width > 0 && display.height > 0;
+}
+
+// The last picture the page was given, to tell a new picture from one drawn again the same.
+class ShownPicture {
+ public:
+  bool SameAs(const Display& display) const {
+    if (!any_) return false;
+    if (!ShowsPicture(display)) return width_ == 0;
+    return display.width == width_ && display.height == height_ && display.palette == palette_ &&
+           std::equal(pixels_.begin(), pixels_.end(), display.pixels.begin());
+  }
+
+  void Remember(const Display& display) {
+    any_ = true;
+    const bool picture = ShowsPicture(display);
+    width_ = picture ? display.width : 0;
+    height_ = picture ? display.height : 0;
+    palette_ = display.palette;
+    const auto count = static_cast<std::ptrdiff_t>(width_) * height_;
+    pixels_.assign(display.pixels.begin(), display.pixels.begin() + count);
+  }
+
+ private:
+  bool any_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  Palette palette_{};
+  std::vector<std::uint8_t> pixels_;
+};
+
 struct PendingShot {
   VirtualTime at = 0;
   int id = 0;
@@ -79,6 +112,8 @@ class BrowserHost final : public Host {
     bool keys_arrived = DeliverPressed(machine);
     PassOnTones(machine);
     keys_arrived = WaitForWallTime(machine) || keys_arrived;
+    // A picture drawn again the same is no news: the host may look in less often.
+    if (machine.display.changed && shown_.SameAs(machine.display)) machine.display.changed = false;
     const bool busy = machine.display.changed || keys_arrived || machine.Now() < machine.tones.sounding_until;
     ShowIfDue(machine.display);
     interval_ = busy ? kBusySyncInterval : std::min(interval_ * 2, kIdleSyncInterval);
@@ -241,7 +276,11 @@ class BrowserHost final : public Host {
 
   void Show(Display& display) {
     display.changed = false;
-    if (display.mode == ScreenMode::Text || display.width <= 0 || display.height <= 0) {
+    // Screens that wait draw the same picture again and again; showing it again would
+    // only cost the page's thread and the compositor.
+    if (shown_.SameAs(display)) return;
+    shown_.Remember(display);
+    if (!ShowsPicture(display)) {
       page::ShowPicture(nullptr, 0, 0);
       return;
     }
@@ -275,6 +314,7 @@ class BrowserHost final : public Host {
   double last_shown_ms_ = -kFrameMilliseconds;
   std::int64_t pictures_shown_ = 0;
   bool ended_ = false;
+  ShownPicture shown_;
   std::vector<std::uint8_t> rgba_;
   std::string text_;  // the last text handed to the page; it copies it at once
 };
