@@ -428,7 +428,7 @@
   const noSound = soundMissing();
   if (noSound) notice(noSound);
   if (matchMedia('(any-pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches) {
-    notice('This device seems to have a touch screen only: playing here needs a keyboard ' +
+    notice('This device seems to have a touch screen only: playing here needs a keyboard or gamepads ' +
            '(touch play comes with online play).');
   }
 
