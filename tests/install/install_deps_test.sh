@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# What a first `make` does on a system the set-up script does not know: `make` alone
+# lists the targets and runs nothing else, and tools/install-deps.sh without apt-get
+# goes on when the build finds what it needs and names what is missing otherwise.
+# Usage: install_deps_test.sh SOURCE_DIR
+set -u
+root=${1:?usage: install_deps_test.sh SOURCE_DIR}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+said=$(make -s -C "$root" 2>&1)
+[[ $said == "vingurkas: make TARGET, where TARGET is one of"* ]] || fail "make alone said: $said"
+grep -q '^  play ' <<<"$said" || fail "make alone does not list play: $said"
+# Its only commands are the echoes of that list.
+planned=$(make -n --no-print-directory -C "$root" 2>&1 | grep -v '^echo ')
+[ -z "$planned" ] || fail "make alone would run: $planned"
+
+# A PATH with the build's tools and no apt-get: only what the script itself calls.
+tools=$work/bin
+mkdir -p "$tools"
+for tool in bash env cmake make pkg-config gzip c++ g++ dirname mktemp rm ls grep sort cat id; do
+  found=$(command -v "$tool") && ln -s "$found" "$tools/$tool"
+done
+run() { PATH=$tools "$@" "$root/tools/install-deps.sh" play >"$work/out.txt" 2>&1; }
+
+run env
+status=$?
+[ "$status" -eq 0 ] || fail "with everything there, install-deps exited $status: $(cat "$work/out.txt")"
+
+run env PKG_CONFIG_LIBDIR="$work/no-pc-files" PKG_CONFIG_PATH=
+status=$?
+out=$(cat "$work/out.txt")
+[ "$status" -eq 1 ] || fail "without the libraries, install-deps exited $status: $out"
+for library in sdl2 libpng; do
+  grep -q "the library $library " <<<"$out" || fail "the missing $library is not named: $out"
+done
+grep -q "libsdl2-dev" <<<"$out" || fail "the Debian packages are not named: $out"
+
+rm "$tools/pkg-config"
+run env
+status=$?
+out=$(cat "$work/out.txt")
+[ "$status" -eq 1 ] || fail "without pkg-config, install-deps exited $status: $out"
+grep -q "the program pkg-config" <<<"$out" || fail "the missing pkg-config is not named: $out"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "make alone and install-deps without apt-get behave"
