@@ -331,8 +331,9 @@
 
   async function start() {
     say('...');
-    audio = soundMissing() ? null : await startSound();
-    if (!audio && !soundMissing()) {
+    const missing = soundMissing();
+    audio = missing ? null : await startSound();
+    if (!audio && !missing) {
       const text = 'No sound here: this computer has no sound device the browser can use.';
       notice(text);
       // Said before the game asks about sound, and the player goes on knowing it.
@@ -458,7 +459,8 @@
     try {
       await loadProgram();
     } catch (error) {
-      fail('Nepavyko ikelti zaidimo failo vingurkas.js.', 'the game\'s file vingurkas.js could not be loaded', error);
+      fail('Nepavyko ikelti zaidimo failo vingurkas.js: jo nera arba jis sugadintas.',
+           'the game\'s file vingurkas.js is missing or damaged', error);
       return;
     }
     let started = false;

@@ -361,7 +361,10 @@ describe('the page', () => {
         await context.route('**/vingurkas.wasm', (route) =>
           route.fulfill({ status: 200, contentType: 'application/wasm', body: half }));
       }, /vingurkas\.wasm is missing or damaged/],
-      ['vingurkas.js missing', site404('vingurkas.js'), /vingurkas\.js could not be loaded/],
+      ['vingurkas.js missing', site404('vingurkas.js'), /vingurkas\.js is missing or damaged/],
+      ['a vingurkas.js that is not the game', async (context) => context.route('**/vingurkas.js', (route) =>
+        route.fulfill({ status: 200, contentType: 'text/javascript', body: 'var half = ' })),
+       /vingurkas\.js is missing or damaged/],
       ['page.js missing', site404('page.js'), /page\.js could not be loaded/],
       ['no WebAssembly', (context) => context.addInitScript(() => { delete window.WebAssembly; }),
        /it has no WebAssembly/],
@@ -412,6 +415,21 @@ describe('the page', () => {
       await startGame(noSound);
       assert.equal((await status(noSound)).sound, false);
       await noSound.context().close();
+
+      // A browser that finds no sound device says so at the click, and plays on at a key.
+      const noDevice = await openPage('?start=10:00:00.00', {
+        setup: (context) => context.addInitScript(() => {
+          window.AudioContext = class { constructor() { throw new Error('no sound device'); } };
+        }),
+      });
+      assert.equal(await noDevice.textContent('#notices'), '');
+      await noDevice.click('#overlay');
+      await noDevice.waitForFunction(() => /no sound/.test(document.getElementById('overlay-text').textContent));
+      assert.match(await noDevice.textContent('#notices'), /no sound device/);
+      assert.equal(await status(noDevice), null, 'the game waits until the player has read it');
+      await startGame(noDevice, 'Enter');
+      assert.equal((await status(noDevice)).sound, false);
+      await noDevice.context().close();
 
       const phone = await openPage('', { contextOptions: { hasTouch: true, isMobile: true } });
       assert.match(await phone.textContent('#notices'), /needs a keyboard/);
