@@ -36,7 +36,7 @@
   // no server sees or limits. The fragment keeps + as it is (Ctrl+A, not Ctrl A).
   function readSettings() {
     const settings = new Map();
-    for (const [name, value] of new URLSearchParams(location.search)) settings.set(name, { value, where: '?' });
+    for (const [name, value] of new URLSearchParams(location.search)) settings.set(name, value);
     for (const part of location.hash.slice(1).split('&')) {
       if (part === '') continue;
       const equals = part.indexOf('=');
@@ -50,7 +50,7 @@
         return { problem: `#${rawName}: not URL-encoded (encodeURIComponent makes it so)` };
       }
       if (settings.has(name)) return { problem: `${name}: given both after ? and after #; give it once` };
-      settings.set(name, { value, where: '#' });
+      settings.set(name, value);
     }
     return { settings };
   }
@@ -198,7 +198,7 @@
   // What the browser host calls.
   const page = {
     setting(name) {
-      return address.settings?.get(name)?.value ?? null;
+      return address.settings?.get(name) ?? null;
     },
 
     attach(handle) {
@@ -334,8 +334,7 @@
     const missing = soundMissing();
     audio = missing ? null : await startSound();
     if (!audio && !missing) {
-      const text = 'No sound here: this computer has no sound device the browser can use.';
-      notice(text);
+      notice('No sound here: this computer has no sound device the browser can use.');
       // Said before the game asks about sound, and the player goes on knowing it.
       say('Garso nebus: narsykle neranda garso irenginio. Spauskite Enter, kad zaistumete be garso.',
           'no sound: the browser finds no sound device; press Enter to play without it', run);
@@ -463,15 +462,15 @@
            'the game\'s file vingurkas.js is missing or damaged', error);
       return;
     }
-    let started = false;
+    let loaded = false;
     try {
       module = await createVingurkas({
         page,
         print: (text) => console.log(text),
         printErr: (text) => console.warn(text),
-        // After the start, an abort is the game stopping on an error of its own.
+        // Once loaded, an abort is the game stopping on an error of its own.
         onAbort: (what) => {
-          if (!started) return;
+          if (!loaded) return;
           host = 0;
           fail('Zaidimas sustojo del klaidos. Perkraukite puslapi.',
                'the game stopped on an error: reload the page to play again', what);
@@ -485,7 +484,7 @@
     figures.ready = performance.now();
     // A setting the game cannot use is said now, not after the click.
     if (!module._vingurkas_check_settings()) return;
-    started = true;
+    loaded = true;
     say('Spustelekite arba spauskite Enter, kad pradetumete.', 'click or press Enter to start', start);
   }
 
