@@ -34,14 +34,15 @@ std::optional<std::string> Resolved(const std::string& path) {
   return std::string(resolved);
 }
 
-// A regular file that standard output or error already writes to (as /dev/stdout or
-// /proc/self/fd/1 name it): replacing it would cut it off from the program's own output.
-bool IsStandardStream(const struct stat& file) {
+// The standard stream, output or error, that already writes to `file` (as /dev/stdout or
+// /proc/self/fd/1 name it); -1 for none. Replacing that file would cut it off from the
+// program's own output, and opening it anew would write over what the stream writes.
+int StandardStreamOn(const struct stat& file) {
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat stream;
-    if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) return true;
+    if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) return fd;
   }
-  return false;
+  return -1;
 }
 
 mode_t NewFileMode() {
@@ -64,11 +65,14 @@ std::optional<std::string> FillAndClose(std::FILE* file, bool sync,
   return reason;
 }
 
-std::optional<std::string> WriteInPlace(const std::string& path, bool append, std::string_view what,
+// Through the stream's own file position when `stream` is one (see StandardStreamOn),
+// else opened anew.
+std::optional<std::string> WriteInPlace(const std::string& path, int stream, std::string_view what,
                                         const std::function<std::optional<std::string>(std::FILE*)>& fill) {
-  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : 0));
+  if (stream >= 0) std::fflush(stdout);
+  const int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Failure(what, path, std::strerror(errno));
-  std::FILE* file = fdopen(fd, append ? "ab" : "wb");
+  std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
     const int error = errno;
     close(fd);
@@ -86,9 +90,11 @@ std::optional<std::string> WriteOutputFile(const std::string& path, std::string_
   const bool exists = stat(path.c_str(), &existing) == 0;
   if (exists && !S_ISREG(existing.st_mode)) {
     if (S_ISDIR(existing.st_mode)) return Failure(what, path, "it is a folder");
-    return WriteInPlace(path, /*append=*/false, what, fill);
+    return WriteInPlace(path, -1, what, fill);
   }
-  if (exists && IsStandardStream(existing)) return WriteInPlace(path, /*append=*/true, what, fill);
+  if (const int stream = exists ? StandardStreamOn(existing) : -1; stream >= 0) {
+    return WriteInPlace(path, stream, what, fill);
+  }
 
   // Beside the file a link leads to, so that the link stays a link.
   std::string target = path;
@@ -134,7 +140,7 @@ std::optional<std::string> OutputPathProblem(const std::string& path) {
   if (stat(path.c_str(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode)) return "a folder";
     if (access(path.c_str(), W_OK) != 0) return std::string("not writable (") + std::strerror(errno) + ")";
-    if (!S_ISREG(existing.st_mode) || IsStandardStream(existing)) return std::nullopt;
+    if (!S_ISREG(existing.st_mode) || StandardStreamOn(existing) >= 0) return std::nullopt;
     const std::optional<std::string> resolved = Resolved(path);
     if (!resolved) return std::string("not usable (") + std::strerror(errno) + ")";
     const std::string folder = FolderOf(*resolved);

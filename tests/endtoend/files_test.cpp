@@ -249,6 +249,34 @@ TEST(InterruptedRuns, AWriteThatFailsHalfWayLeavesTheOldFileAndNoPartOfTheNew) {
   }
 }
 
+TEST(SpecialOutputs, AFifoAndStandardOutputAreWrittenInPlaceAndKept) {
+  ScratchDir dir;
+  // Sound on: the sound check's tones from 1.5 s.
+  const std::string keys = dir.Write("keys.txt", "0.5 Space\n1.0 Enter\n1.5 t\n");
+  const std::string expected_log = [&] {
+    EXPECT_EQ(RunVingurkas(dir, {"--headless", "--keys", keys, "--until", "3", "--tones", dir / "t.txt"}).status, 0);
+    return ReadWholeFile(dir / "t.txt");
+  }();
+  ASSERT_FALSE(expected_log.empty());
+
+  // Standard output on a file: the log goes through it, before the last line.
+  const Outcome through_stdout = RunVingurkas(dir, {"--headless", "--keys", keys, "--until", "3", "--tones", "/dev/stdout"});
+  EXPECT_EQ(through_stdout.status, 0) << through_stdout.err;
+  EXPECT_EQ(through_stdout.out, expected_log + "stopped at 3.000001\n");
+
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string read_back;
+  std::thread reader([&] { read_back = ReadWholeFile(fifo); });
+  const Outcome through_fifo = RunVingurkas(dir, {"--headless", "--keys", keys, "--until", "3", "--tones", fifo});
+  // Should the run not have opened it, the reader waits still; a writer come and gone ends its wait.
+  if (const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
+  reader.join();
+  EXPECT_EQ(through_fifo.status, 0) << through_fifo.err;
+  EXPECT_EQ(read_back, expected_log);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 TEST(InterruptedRuns, StandardOutputThatCannotTakeTheLastLineFailsTheRun) {
   ScratchDir dir;
   const std::string keys = dir.Write("keys.txt", "1 t\n");
