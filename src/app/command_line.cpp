@@ -28,11 +28,12 @@ constexpr std::string_view kAbout =
     "\n"
     "Game controllers play as extra keyboards, in the window and in the web page. Each one gets\n"
     "a number in the order it is found, shown for a moment beside the picture (over its corner\n"
-    "when there is no room beside it). A and B of controller N give F(2N-1) and F(2N): F1 and F2 for controller 1, F3 and F4 for 2, F5 and F6\n"
-    "for 3, up to F11 and F12 for 6; pressed at the steering-key prompts, they make that\n"
-    "controller steer the runner. The d-pad's left and right give the Left and Right arrows,\n"
-    "Start gives Enter, Back (Select) gives Esc, Y gives t (yes) and X gives n (no). Key scripts\n"
-    "and recordings name these keys, so a game played on controllers replays like any other.\n";
+    "when there is no room beside it). A and B of controller N give F(2N-1) and F(2N): F1 and\n"
+    "F2 for controller 1, F3 and F4 for 2, F5 and F6 for 3, up to F11 and F12 for 6; pressed at\n"
+    "the steering-key prompts, they make that controller steer the runner. The d-pad's left and\n"
+    "right give the Left and Right arrows (repeated while held, as held keys are), Start gives\n"
+    "Enter, Back (Select) gives Esc, Y gives t (yes) and X gives n (no). Key scripts and\n"
+    "recordings name these keys, so a game played on controllers replays like any other.\n";
 
 std::string Quoted(std::string_view text) { return QuotedToken(text); }
 

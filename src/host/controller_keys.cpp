@@ -34,6 +34,31 @@ std::optional<Key> ControllerKey(int number, ControllerButton button) {
   return std::nullopt;
 }
 
+void HeldArrows::Press(int id, ControllerButton button, Key key, VirtualTime at) {
+  if (button != ControllerButton::DpadLeft && button != ControllerButton::DpadRight) return;
+  Release(id, button);
+  held_.push_back({id, button, key, at + kArrowRepeatDelay});
+}
+
+void HeldArrows::Release(int id, ControllerButton button) {
+  std::erase_if(held_, [&](const Held& held) { return held.id == id && held.button == button; });
+}
+
+void HeldArrows::Forget(int id) {
+  std::erase_if(held_, [id](const Held& held) { return held.id == id; });
+}
+
+std::vector<Key> HeldArrows::Due(VirtualTime now) {
+  std::vector<Key> keys;
+  for (Held& held : held_) {
+    if (now < held.next) continue;
+    keys.push_back(held.key);
+    held.next += kArrowRepeatInterval;
+    if (held.next <= now) held.next = now + kArrowRepeatInterval;
+  }
+  return keys;
+}
+
 int ControllerNumbers::Connect(int id) {
   if (std::optional<int> number = NumberOf(id)) return *number;
   int number = 1;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "services/keyboard.h"
+#include "services/virtual_time.h"
 
 namespace vingurkas {
 
@@ -29,6 +30,34 @@ inline constexpr int kControllersWithOwnKeys = 6;
 // The key a button of controller `number` (1, 2, ...) gives; none for A and B of a
 // controller past kControllersWithOwnKeys.
 std::optional<Key> ControllerKey(int number, ControllerButton button);
+
+// A held d-pad arrow repeats as a held arrow key does, so the speed and the score to
+// reach run on while it is held: after kArrowRepeatDelay, every kArrowRepeatInterval of
+// virtual time. The other buttons give one key a press: a held steering button that
+// repeated would flip its runner back and forth.
+inline constexpr VirtualTime kArrowRepeatDelay = kBaseRateHz / 2;
+inline constexpr VirtualTime kArrowRepeatInterval = kBaseRateHz / 20;
+
+class HeldArrows {
+ public:
+  // A button of the controller the system calls `id` went down at `at`, giving `key`.
+  void Press(int id, ControllerButton button, Key key, VirtualTime at);
+  void Release(int id, ControllerButton button);
+  // The controller has gone: nothing of it is held.
+  void Forget(int id);
+  // The repeats due by `now`: one for each arrow held that long. One that comes due
+  // while no one looks (a long wait) is not made up for later.
+  std::vector<Key> Due(VirtualTime now);
+
+ private:
+  struct Held {
+    int id;
+    ControllerButton button;
+    Key key;
+    VirtualTime next;
+  };
+  std::vector<Held> held_;
+};
 
 // Numbers controllers as they are found, 1 first. An unplugged controller's number goes
 // to the next one found, the lowest free number first, so a controller plugged back in

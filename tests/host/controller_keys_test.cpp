@@ -40,6 +40,43 @@ TEST(ControllerKey, OwnKeysReachTheGameAsTwoByteKeysThatNoMenuReads) {
   }
 }
 
+TEST(HeldArrows, RepeatAHeldArrowLikeAKeyboardAndNothingElse) {
+  const auto at = [](double seconds) { return static_cast<VirtualTime>(seconds * static_cast<double>(kBaseRateHz)); };
+  const Key right = Key::Extended(77), left = Key::Extended(75);
+  HeldArrows held;
+  held.Press(7, ControllerButton::DpadRight, right, at(1.0));
+  held.Press(7, ControllerButton::A, Key::Extended(59), at(1.0));  // never repeats
+  held.Press(9, ControllerButton::DpadLeft, left, at(1.2));
+  // Looked at every half millisecond: the right arrow from 1.5 s, every 0.05 s; the left from 1.7 s.
+  const VirtualTime step = kBaseRateHz / 2000;
+  std::vector<std::pair<VirtualTime, Key>> given;
+  for (VirtualTime t = at(1.0); t <= at(1.76); t += step) {
+    for (const Key& key : held.Due(t)) given.emplace_back(t, key);
+  }
+  const std::vector<std::pair<double, Key>> expected = {
+      {1.5, right}, {1.55, right}, {1.6, right}, {1.65, right}, {1.7, right}, {1.7, left}, {1.75, right},
+      {1.75, left}};
+  ASSERT_EQ(given.size(), expected.size());
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    EXPECT_EQ(given[i].second, expected[i].second) << i;
+    // At the first look at or after its moment.
+    EXPECT_GE(given[i].first, at(expected[i].first)) << i;
+    EXPECT_LT(given[i].first, at(expected[i].first) + step) << i;
+  }
+
+  // Let go, or unplugged, it stops; pressed again, it waits its delay again.
+  held.Release(7, ControllerButton::DpadRight);
+  held.Forget(9);
+  EXPECT_TRUE(held.Due(at(5.0)).empty());
+  held.Press(7, ControllerButton::DpadRight, right, at(5.0));
+  EXPECT_TRUE(held.Due(at(5.49)).empty());
+  EXPECT_EQ(held.Due(at(5.51)), std::vector<Key>{right});
+  // A long wait between looks gives one repeat, not the many it missed.
+  EXPECT_EQ(held.Due(at(7.0)), std::vector<Key>{right});
+  EXPECT_TRUE(held.Due(at(7.04)).empty());
+  EXPECT_EQ(held.Due(at(7.06)), std::vector<Key>{right});
+}
+
 TEST(ControllerNumbers, NumbersInTheOrderFoundAndGivesAFreedNumberToTheNextOneFound) {
   ControllerNumbers numbers;
   EXPECT_EQ(numbers.Connect(40), 1);

@@ -36,7 +36,7 @@ class WindowControllersTest : public ::testing::Test {
     std::vector<ControllerEvent> events;
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
-      ControllerEvent handled = controllers_->Handle(event);
+      ControllerEvent handled = controllers_->Handle(event, 0);
       if (handled.key || !handled.notice.empty()) events.push_back(handled);
     }
     return events;

@@ -38,7 +38,7 @@ using testing::VirtualPad;
 constexpr TimeOfDay kStart{10, 0, 56, 0};
 
 struct PadStep {
-  enum Kind { PlugIn, Unplug, Press };
+  enum Kind { PlugIn, Unplug, Press, Hold, LetGo };
   double at;  // virtual seconds
   int pad;
   Kind kind;
@@ -76,6 +76,8 @@ class PadHost final : public Host {
         pad.Set(step.button, true);
         held_.emplace_back(step.pad, step.button);
         break;
+      case PadStep::Hold: pad.Set(step.button, true); break;
+      case PadStep::LetGo: pad.Set(step.button, false); break;
     }
   }
 
@@ -130,7 +132,7 @@ struct KeyRead {
   Key key;
 };
 
-TEST_F(WindowControllerRun, ControllersPluggedInAndPulledOutDuringARunGiveTheirKeysAtOnce) {
+TEST_F(WindowControllerRun, ControllersPluggedInAndPulledOutDuringARunGiveTheirKeysAtOnceAndHeldArrowsRepeat) {
   // One controller is there before the window opens; SDL's support has to be up for it.
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
   ASSERT_TRUE(pads_[0]->PlugIn()) << SDL_GetError();
@@ -142,11 +144,14 @@ TEST_F(WindowControllerRun, ControllersPluggedInAndPulledOutDuringARunGiveTheirK
       {2.5, 2, PadStep::PlugIn},                              // controller 1 again
       {3.0, 2, PadStep::Press, SDL_CONTROLLER_BUTTON_B},      // F2
       {3.5, 1, PadStep::Press, SDL_CONTROLLER_BUTTON_START},  // Enter
+      {3.8, 1, PadStep::Hold, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},   // Right, and from 4.3 s
+      {4.9, 1, PadStep::LetGo, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},  // every 0.05 s: 12 more
+      {5.0, 2, PadStep::Hold, SDL_CONTROLLER_BUTTON_B},            // F2 once
   };
-  // A program that only listens, for four seconds and a half.
+  // A program that only listens, for six seconds.
   std::vector<KeyRead> reads;
   const auto listen = [&reads](Machine& m) {
-    while (m.Now() < Seconds(4.5)) {
+    while (m.Now() < Seconds(6)) {
       if (std::optional<Key> key = PollKey(m)) reads.push_back({m.Now(), *key});
       m.Charge(kBaseRateHz / 1000);
     }
@@ -159,16 +164,29 @@ TEST_F(WindowControllerRun, ControllersPluggedInAndPulledOutDuringARunGiveTheirK
 
   const std::pair<double, Key> expected[] = {
       {0.5, Key::Extended(59)}, {1.5, Key::Extended(61)}, {3.0, Key::Extended(60)}, {3.5, Key::Ordinary(13)}};
-  ASSERT_EQ(reads.size(), std::size(expected));
-  for (std::size_t i = 0; i < reads.size(); ++i) {
+  ASSERT_EQ(reads.size(), std::size(expected) + 1 + 12 + 1);
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(reads[i].key, expected[i].second) << i;
     // Read at the sync point of the press, or the few virtual milliseconds after it.
     EXPECT_GE(reads[i].at, Seconds(expected[i].first)) << i;
     EXPECT_LT(reads[i].at, Seconds(expected[i].first + 0.05)) << i;
   }
+  // The held arrow: at once, then repeated from half a second on, each repeat read at
+  // the first sync point at or after its moment (32 ms apart at most while nothing moves).
+  const VirtualTime first = reads[4].at;
+  EXPECT_GE(first, Seconds(3.8));
+  EXPECT_LT(first, Seconds(3.85));
+  for (std::size_t i = 4; i < 4 + 13; ++i) {
+    EXPECT_EQ(reads[i].key, Key::Extended(77)) << i;
+    if (i == 4) continue;
+    const VirtualTime due = first + Seconds(0.5 + 0.05 * static_cast<double>(i - 5));
+    EXPECT_GE(reads[i].at, due) << i;
+    EXPECT_LT(reads[i].at, due + Seconds(0.035)) << i;
+  }
+  EXPECT_EQ(reads[17].key, Key::Extended(60)) << "a held button but an arrow gives one key";
   // The recording names the presses by the keys they gave.
   const KeyScript recording = ParseKeyScript(ReadWholeFile(dir / "recording.txt"), "recording");
-  ASSERT_EQ(recording.keys.size(), 4u);
+  ASSERT_EQ(recording.keys.size(), reads.size());
   const std::string text = ReadWholeFile(dir / "recording.txt");
   for (const char* name : {" F1\n", " F3\n", " F2\n", " Enter\n"}) EXPECT_NE(text.find(name), std::string::npos) << name;
 }

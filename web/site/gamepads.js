@@ -1,13 +1,14 @@
 // The page's gamepads as extra keyboards. The browser says nothing when a gamepad's
 // button goes down, so the page looks at navigator.getGamepads() whenever the game yields
 // to it, and, while a gamepad is there, every few milliseconds of a longer wait. A button
-// that has gone down since the last look is handed to the game (src/host/browser/
+// that has gone down or up since the last look is told to the game (src/host/browser/
 // browser_gamepads.h says which key it gives); the game numbers the gamepads as the
 // window numbers its controllers, and the number is shown for a moment over the stage.
 'use strict';
 
 // `game` reaches the running game: connected(slot) and disconnected(slot) give the
-// controller's number (0 for none), pressed(slot, button) whether the button gave a key.
+// controller's number (0 for none), pressed(slot, button) whether the button gave a key,
+// released(slot, button) lets the game stop repeating a held arrow.
 function createGamepads(game) {
   const kLookEveryMs = 8;
   const kNoticeMs = 3000;
@@ -62,6 +63,7 @@ function createGamepads(game) {
       const state = known.get(pad.index);
       down.forEach((pressed, button) => {
         if (pressed && !state.down[button] && game.pressed(pad.index, button)) gave = true;
+        if (!pressed && state.down[button]) game.released(pad.index, button);
       });
       state.down = down;
     }

@@ -193,6 +193,7 @@
     connected: (slot) => (host ? module._vingurkas_gamepad_connected(host, slot) : 0),
     disconnected: (slot) => (host ? module._vingurkas_gamepad_disconnected(host, slot) : 0),
     pressed: (slot, button) => (host ? module._vingurkas_gamepad_pressed(host, slot, button) !== 0 : false),
+    released: (slot, button) => { if (host) module._vingurkas_gamepad_released(host, slot, button); },
   });
 
   // What the browser host calls.

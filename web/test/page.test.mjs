@@ -775,6 +775,22 @@ describe('gamepads', () => {
     assert.equal((await status(page)).keys, beforeHeld, 'held as it came: no key');
     assert.deepEqual(await press(5, 0, true), ['F3'], 'the freed number, and its keys');
 
+    // A held d-pad arrow repeats, from half a second of virtual time on, until let go.
+    const heldFrom = (await status(page)).keys;
+    await page.evaluate(() => window.pads.set(5, 15, true));
+    await page.waitForFunction((count) => window.vingurkas.status().keys >= count + 3, heldFrom);
+    await page.evaluate(() => window.pads.set(5, 15, false));
+    await page.waitForTimeout(200);
+    const heldCount = (await status(page)).keys - heldFrom;
+    // Each at a stamp of its own, so one line each.
+    const heldLines = (await page.evaluate(() => window.vingurkas.recording())).split('\n')
+      .filter(Boolean).slice(-heldCount);
+    assert.ok(heldLines.every((line) => line.endsWith(' Right')), heldLines.join(', '));
+    const heldTimes = heldLines.map((line) => Number(line.split(' ')[0]));
+    assert.ok(heldTimes[1] - heldTimes[0] >= 0.5, `the first repeat came ${heldTimes[1] - heldTimes[0]} s after the press`);
+    await page.waitForTimeout(200);
+    assert.equal((await status(page)).keys, heldFrom + heldCount, 'no repeat after the release');
+
     assert.deepEqual(await press(5, 9, true), ['Enter'], 'Start: the speed taken');
     assert.deepEqual(await press(2, 8, true), ['Esc'], 'Back: no sound');
     const after = await soon(page);

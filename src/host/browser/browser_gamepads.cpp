@@ -18,11 +18,22 @@ std::optional<ControllerButton> StandardGamepadButton(int index) {
   }
 }
 
-std::optional<Key> PageGamepads::Pressed(int slot, int button) const {
+int PageGamepads::Disconnected(int slot) {
+  held_.Forget(slot);
+  return numbers_.Disconnect(slot).value_or(0);
+}
+
+std::optional<Key> PageGamepads::Pressed(int slot, int button, VirtualTime now) {
   const std::optional<int> number = numbers_.NumberOf(slot);
   const std::optional<ControllerButton> mapped = StandardGamepadButton(button);
   if (!number || !mapped) return std::nullopt;
-  return ControllerKey(*number, *mapped);
+  const std::optional<Key> key = ControllerKey(*number, *mapped);
+  if (key) held_.Press(slot, *mapped, *key, now);
+  return key;
+}
+
+void PageGamepads::Released(int slot, int button) {
+  if (const std::optional<ControllerButton> mapped = StandardGamepadButton(button)) held_.Release(slot, *mapped);
 }
 
 }  // namespace vingurkas

@@ -4,6 +4,7 @@
 // numbers its buttons the same on every make: these become the controllers' keys of
 // controller_keys.h, numbered as the window numbers its controllers.
 #include <optional>
+#include <vector>
 
 #include "host/controller_keys.h"
 
@@ -18,13 +19,17 @@ class PageGamepads {
   // The gamepad the browser has at `slot` (Gamepad.index) is there: its number.
   int Connected(int slot) { return numbers_.Connect(slot); }
   // It has gone: the number it had, 0 when it had none.
-  int Disconnected(int slot) { return numbers_.Disconnect(slot).value_or(0); }
-  // The key a newly pressed button gives; none for a button without one or a gamepad
+  int Disconnected(int slot);
+  // The key a button pressed at `now` gives; none for a button without one or a gamepad
   // that was never connected.
-  std::optional<Key> Pressed(int slot, int button) const;
+  std::optional<Key> Pressed(int slot, int button, VirtualTime now);
+  void Released(int slot, int button);
+  // The repeats of held d-pad arrows due by `now` (HeldArrows).
+  std::vector<Key> Repeats(VirtualTime now) { return held_.Due(now); }
 
  private:
   ControllerNumbers numbers_;
+  HeldArrows held_;
 };
 
 }  // namespace vingurkas

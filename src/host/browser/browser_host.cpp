@@ -109,6 +109,7 @@ class BrowserHost final : public Host {
     const VirtualTime now = machine.Now();
     TakeDueShots(machine.display, now);
     keys_.DeliverThrough(machine, now);
+    for (const Key& key : gamepads_.Repeats(now)) pressed_.push_back(key);
     bool keys_arrived = DeliverPressed(machine);
     PassOnTones(machine);
     keys_arrived = WaitForWallTime(machine) || keys_arrived;
@@ -141,11 +142,12 @@ class BrowserHost final : public Host {
   int GamepadConnected(int slot) { return ended_ ? 0 : gamepads_.Connected(slot); }
   int GamepadDisconnected(int slot) { return ended_ ? 0 : gamepads_.Disconnected(slot); }
   bool GamepadPressed(int slot, int button) {
-    if (ended_) return false;
-    const std::optional<Key> key = gamepads_.Pressed(slot, button);
+    if (ended_ || machine_ == nullptr) return false;
+    const std::optional<Key> key = gamepads_.Pressed(slot, button, machine_->Now());
     if (key) pressed_.push_back(*key);
     return key.has_value();
   }
+  void GamepadReleased(int slot, int button) { gamepads_.Released(slot, button); }
 
   void RequestShot(int id, const char* seconds) {
     const std::optional<VirtualTime> at = ParseSeconds(seconds);
@@ -379,6 +381,10 @@ EMSCRIPTEN_KEEPALIVE int vingurkas_gamepad_disconnected(void* host, int slot) {
 
 EMSCRIPTEN_KEEPALIVE int vingurkas_gamepad_pressed(void* host, int slot, int button) {
   return HostAt(host).GamepadPressed(slot, button) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void vingurkas_gamepad_released(void* host, int slot, int button) {
+  HostAt(host).GamepadReleased(slot, button);
 }
 
 EMSCRIPTEN_KEEPALIVE void vingurkas_request_shot(void* host, int id, const char* seconds) {

@@ -48,10 +48,11 @@ enum : int {
 int vingurkas_key_down(void* host, const char* code, const char* key, const char* text, int modifiers);
 // The page's gamepads, by their slot (Gamepad.index) and the button's place in the
 // standard layout. Connected and disconnected give the controller's number (0 for none);
-// pressed gives 1 when the button gave the game a key.
+// pressed gives 1 when the button gave the game a key; released ends a held arrow's repeat.
 int vingurkas_gamepad_connected(void* host, int slot);
 int vingurkas_gamepad_disconnected(void* host, int slot);
 int vingurkas_gamepad_pressed(void* host, int slot, int button);
+void vingurkas_gamepad_released(void* host, int slot, int button);
 // Asks for the picture at `seconds` (as a script writes them); the answer comes as
 // page.shotTaken or page.shotMissed with the same id, possibly at once.
 void vingurkas_request_shot(void* host, int id, const char* seconds);

@@ -33,7 +33,7 @@ WindowControllers::~WindowControllers() {
   if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-ControllerEvent WindowControllers::Handle(const SDL_Event& event) {
+ControllerEvent WindowControllers::Handle(const SDL_Event& event, VirtualTime now) {
   ControllerEvent result;
   if (!started_) return result;
   switch (event.type) {
@@ -53,6 +53,7 @@ ControllerEvent WindowControllers::Handle(const SDL_Event& event) {
     case SDL_CONTROLLERDEVICEREMOVED: {
       const std::optional<int> number = numbers_.Disconnect(event.cdevice.which);
       if (!number) return result;
+      held_.Forget(event.cdevice.which);
       if (SDL_GameController* controller = SDL_GameControllerFromInstanceID(event.cdevice.which)) {
         SDL_GameControllerClose(controller);
       }
@@ -63,6 +64,13 @@ ControllerEvent WindowControllers::Handle(const SDL_Event& event) {
       const std::optional<int> number = numbers_.NumberOf(event.cbutton.which);
       const std::optional<ControllerButton> button = MappedButton(event.cbutton.button);
       if (number && button) result.key = ControllerKey(*number, *button);
+      if (result.key) held_.Press(event.cbutton.which, *button, *result.key, now);
+      return result;
+    }
+    case SDL_CONTROLLERBUTTONUP: {
+      if (const std::optional<ControllerButton> button = MappedButton(event.cbutton.button)) {
+        held_.Release(event.cbutton.which, *button);
+      }
       return result;
     }
     default:

@@ -4,6 +4,7 @@
 // and into the notice the window shows for a moment when a controller comes or goes.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/controller_keys.h"
 
@@ -32,12 +33,16 @@ class WindowControllers {
   WindowControllers(const WindowControllers&) = delete;
   WindowControllers& operator=(const WindowControllers&) = delete;
 
-  // What one of SDL's events means here; nothing for events that are not a controller's.
-  ControllerEvent Handle(const SDL_Event& event);
+  // What one of SDL's events, taken at virtual time `now`, means here; nothing for
+  // events that are not a controller's.
+  ControllerEvent Handle(const SDL_Event& event, VirtualTime now);
+  // The repeats of held d-pad arrows due by `now` (HeldArrows).
+  std::vector<Key> Repeats(VirtualTime now) { return held_.Due(now); }
 
  private:
   bool started_ = false;
   ControllerNumbers numbers_;
+  HeldArrows held_;
 };
 
 }  // namespace vingurkas

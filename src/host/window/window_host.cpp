@@ -110,6 +110,12 @@ class SdlWindowHost final : public WindowHost {
     keys_.DeliverThrough(machine, now);
     keys_arrived_ = false;
     TakeEvents(machine, /*wait_ns=*/0);
+    if (controllers_) {
+      for (const Key& key : controllers_->Repeats(now)) {
+        keys_.DeliverLive(machine, key);
+        keys_arrived_ = true;
+      }
+    }
     PassOnTones(machine);
     WaitForWallTime(machine);
     if (!notice_.empty() && SteadyNanoseconds() >= notice_until_ns_) {
@@ -248,9 +254,10 @@ class SdlWindowHost final : public WindowHost {
       }
       case SDL_CONTROLLERDEVICEADDED:
       case SDL_CONTROLLERDEVICEREMOVED:
-      case SDL_CONTROLLERBUTTONDOWN: {
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
         if (!controllers_) return false;
-        const ControllerEvent controller = controllers_->Handle(event);
+        const ControllerEvent controller = controllers_->Handle(event, machine.Now());
         if (!controller.notice.empty()) {
           notice_ = controller.notice;
           notice_until_ns_ = SteadyNanoseconds() + kNoticeNanoseconds;
