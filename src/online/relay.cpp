@@ -93,6 +93,9 @@ class Relay {
   void Log(const std::string& line) { log_ << "relay: " << line << std::endl; }
   void OnMessage(Connection& connection, const PeerMessage& message);
   void OnGone(Connection& connection, const std::string& why);
+  void OnRefused(Connection& connection) {
+    if (connection.peer && !ended_) session_.Expel(*connection.peer);
+  }
   asio::io_context& Io() { return io_; }
 
  private:
@@ -210,7 +213,8 @@ void Connection::WriteNext() {
   if (queue_.empty()) {
     writing_ = false;
     if (closing_ && !gone_) {
-      ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {});
+      // The link is gone once the close is done, whether or not a read is under way.
+      ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) { self->Gone(""); });
     }
     return;
   }
@@ -226,6 +230,7 @@ void Connection::WriteNext() {
 void Connection::Refuse(const std::string& reason) {
   if (closing_ || gone_) return;
   relay_.Log("disconnected " + address_ + ": " + reason);
+  relay_.OnRefused(*this);
   queue_.push_back(Encode(RelayMessage{End{reason}}));
   queued_bytes_ += queue_.back().size();
   closing_ = true;

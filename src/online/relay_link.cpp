@@ -73,8 +73,13 @@ std::unique_ptr<RelayLink> RelayLink::Connect(const JoinLink& link, Role role, s
     error = "cannot reach the relay at " + link.host + ":" + std::to_string(link.port) + ": " + failure.message();
     return nullptr;
   }
+  // The asynchronous handshake, run to its end here: only it keeps the relay's answer
+  // when the relay declines, and that answer says why.
   websocket::response_type response;
-  parts->ws.handshake(response, link.host + ":" + std::to_string(link.port), "/" + link.key, failure);
+  parts->ws.async_handshake(response, link.host + ":" + std::to_string(link.port), "/" + link.key,
+                            [&failure](beast::error_code handshake_error) { failure = handshake_error; });
+  parts->io.run();
+  parts->io.restart();
   if (failure) {
     std::string reason = response.body();
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();

@@ -66,6 +66,12 @@ void Session::SeatExpired(int seat_number, std::uint64_t token) {
   if (seat.token == token && !seat.occupant) seat.holding = false;
 }
 
+void Session::Expel(PeerId peer) {
+  const int seat = SeatOf(peer);
+  if (seat == 0) return;
+  std::erase_if(pending_, [seat](const LoggedKey& key) { return key.seat == seat; });
+}
+
 std::optional<std::string> Session::Take(PeerId peer, const Horizon& horizon) {
   const int seat_number = SeatOf(peer);
   if (seat_number == 0) return "a watcher sent a horizon";

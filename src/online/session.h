@@ -56,6 +56,10 @@ class Session {
   std::uint64_t Leave(PeerId peer);
   void SeatExpired(int seat, std::uint64_t token);
 
+  // A peer that broke the rules: the keys it asked for that are not final yet are
+  // dropped with it.
+  void Expel(PeerId peer);
+
   // Each returns why the peer is to be disconnected, or nothing when all is well.
   std::optional<std::string> Take(PeerId peer, const Horizon& horizon);
   std::optional<std::string> Take(PeerId peer, const AskKey& ask);

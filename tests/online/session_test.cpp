@@ -146,6 +146,10 @@ TEST(Session, RefusesKeysNoPersonCouldType) {
       if (refusal) break;
     }
     EXPECT_EQ(refusal.value_or(""), c.refusal ? c.refusal : "") << c.name;
+    // The relay expels a seat it refuses: what it typed and is not final goes with it.
+    if (refusal) f.session.Expel(seat);
+    f.Horizon(seat, kNoFrontier - 1);
+    EXPECT_EQ(f.session.Advance().keys.size(), refusal ? 0u : c.asks.size()) << c.name;
   }
 }
 

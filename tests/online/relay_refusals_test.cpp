@@ -1,0 +1,164 @@
+// What the relay refuses, each row a peer that breaks a rule: it is told why (in its
+// last message or the HTTP answer), the relay's log names the reason, and a good seat
+// plays on with the relay up.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include "online/beast.h"
+#include "online/protocol.h"
+#include "processes.h"
+
+namespace vingurkas::online {
+namespace {
+
+using testing::LastLineOf;
+using testing::Program;
+using testing::ReadWholeFile;
+using testing::RelayProgram;
+using testing::ScratchDir;
+
+// A peer that says exactly what a row needs, byte for byte.
+class RawPeer {
+ public:
+  RawPeer(const std::string& port, const std::string& target) {
+    tcp::resolver resolver(io_);
+    beast::get_lowest_layer(ws_).connect(resolver.resolve("127.0.0.1", port));
+    // No read in these tests may wait for ever.
+    const timeval limit{5, 0};
+    ::setsockopt(beast::get_lowest_layer(ws_).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    websocket::response_type response;
+    ws_.async_handshake(response, "127.0.0.1:" + port, target, [this](beast::error_code error) { error_ = error; });
+    io_.run();
+    status_ = response.result_int();
+    body_ = response.body();
+    ws_.binary(true);
+  }
+  bool Upgraded() const { return !error_; }
+  unsigned Status() const { return status_; }
+  const std::string& Body() const { return body_; }
+
+  void Send(const Bytes& bytes) { ws_.write(asio::buffer(bytes), error_); }
+  // The reason of the relay's End message, if the link ends with one.
+  std::string LastWord() {
+    beast::flat_buffer buffer;
+    std::string reason;
+    for (;;) {
+      ws_.read(buffer, error_);
+      if (error_) break;
+      const auto data = buffer.cdata();
+      const auto message = DecodeRelayMessage(static_cast<const std::uint8_t*>(data.data()), data.size());
+      if (message && std::holds_alternative<End>(*message)) reason = std::get<End>(*message).reason;
+      buffer.consume(buffer.size());
+    }
+    return reason;
+  }
+
+ private:
+  asio::io_context io_;
+  websocket::stream<beast::tcp_stream> ws_{io_};
+  beast::error_code error_;
+  unsigned status_ = 0;
+  std::string body_;
+};
+
+Bytes HelloFrom(Role role, const std::string& program = VINGURKAS_VERSION, std::uint16_t protocol = kProtocolVersion) {
+  return Encode(PeerMessage{Hello{protocol, role, program}});
+}
+
+TEST(RelayRefusals, EachRuleBreakerIsToldWhyAndTheSessionGoesOn) {
+  ScratchDir dir;
+  RelayProgram relay(dir, {"--seats", "2", "--start", "08:30:00.00"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  const std::string good = "/" + relay.Key();
+
+  {
+    RawPeer wrong_key(relay.Port(), "/" + std::string(relay.Key().size(), 'A'));
+    EXPECT_FALSE(wrong_key.Upgraded());
+    EXPECT_EQ(wrong_key.Status(), 403u);
+    EXPECT_EQ(wrong_key.Body(), "wrong access key\n");
+    RawPeer no_key(relay.Port(), "/");
+    EXPECT_EQ(no_key.Status(), 403u);
+  }
+
+  Bytes seven_keys_at_once_and_more;
+  const struct {
+    const char* name;
+    std::vector<Bytes> messages;
+    std::string reason;  // in the End message and the relay's log
+  } rows[] = {
+      {"another program version", {HelloFrom(Role::Seat, "0.0.9")},
+       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol 1); the peer runs vingurkas 0.0.9 (protocol 1)"},
+      {"another protocol", {HelloFrom(Role::Seat, VINGURKAS_VERSION, 2)},
+       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol 1); the peer runs vingurkas " VINGURKAS_VERSION
+       " (protocol 2)"},
+      {"a malformed message", {HelloFrom(Role::Seat), {2, 1, 2}}, "a malformed message"},
+      {"a message before the hello", {Encode(PeerMessage{Horizon{1}})}, "a message before the hello"},
+      {"a key no keyboard delivers", {HelloFrom(Role::Seat), Encode(PeerMessage{AskKey{1, Key::Extended(0xee)}})},
+       "key code 0:238 cannot come from a keyboard"},
+      {"a watcher typing", {HelloFrom(Role::Watcher), Encode(PeerMessage{AskKey{1, Key::Ordinary('q')}})},
+       "a watcher sent a key"},
+  };
+  for (const auto& row : rows) {
+    RawPeer peer(relay.Port(), good);
+    ASSERT_TRUE(peer.Upgraded()) << row.name;
+    for (const Bytes& message : row.messages) peer.Send(message);
+    EXPECT_EQ(peer.LastWord(), row.reason) << row.name;
+    EXPECT_TRUE(relay.Shows(row.reason, true)) << row.name;
+  }
+
+  {
+    RawPeer typist(relay.Port(), good);
+    typist.Send(HelloFrom(Role::Seat));
+    for (int i = 0; i < 41; ++i) typist.Send(Encode(PeerMessage{AskKey{1, Key::Ordinary('q')}}));
+    EXPECT_EQ(typist.LastWord(), "keys faster than a person types");
+  }
+  {
+    RawPeer big(relay.Port(), good);
+    big.Send(HelloFrom(Role::Watcher));
+    big.Send(Bytes(kMaxMessageBytes + 1, 3));
+    big.LastWord();
+    EXPECT_TRUE(relay.Shows("a frame over 1024 bytes", true));
+  }
+  {
+    // Connections past the relay's limit are closed at once; those within it stay.
+    asio::io_context io;
+    std::vector<std::unique_ptr<tcp::socket>> crowd;
+    for (int i = 0; i < 101; ++i) {
+      crowd.push_back(std::make_unique<tcp::socket>(io));
+      crowd.back()->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), std::stoi(relay.Port())));
+    }
+    EXPECT_TRUE(relay.Shows("more connections than 100", true));
+  }
+
+  // The relay is up and seats a good player, who plays as in a lone run: nothing the
+  // rule breakers typed is in the game.
+  const std::string keys = dir.Write("seat.keys", "1 Space\n");
+  Program seat(dir, "seat", {"--headless", "--join", relay.Link(), "--keys", keys, "--until", "3", "--shot",
+                             "3=" + dir / "seat.png"});
+  Program lone(dir, "lone", {"--headless", "--keys", keys, "--start", "08:30:00.00", "--until", "3", "--shot",
+                             "3=" + dir / "lone.png"});
+  ASSERT_EQ(seat.Wait(), 0) << seat.Err();
+  ASSERT_EQ(lone.Wait(), 0) << lone.Err();
+  EXPECT_EQ(LastLineOf(seat.Out()), LastLineOf(lone.Out()));
+  EXPECT_TRUE(ReadWholeFile(dir / "seat.png") == ReadWholeFile(dir / "lone.png"));
+  relay.Signal(SIGTERM);
+  EXPECT_EQ(relay.Wait(), 0);
+  EXPECT_TRUE(LastLineOf(relay.Out()).starts_with("session ended at ")) << relay.Out();
+}
+
+TEST(RelayRefusals, APeerWithTheWrongLinkSaysWhyAndRunsNothing) {
+  ScratchDir dir;
+  RelayProgram relay(dir, {});
+  ASSERT_FALSE(relay.Link().empty());
+  const std::string wrong = relay.Link().substr(0, relay.Link().rfind('/') + 1) + "nottheaccesskey";
+  Program peer(dir, "peer", {"--headless", "--watch", wrong, "--shot", "end=" + dir / "end.png"});
+  EXPECT_EQ(peer.Wait(), 1);
+  EXPECT_EQ(peer.Err(), "vingurkas: the relay refused: wrong access key\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "end.png"));
+  relay.Signal(SIGINT);
+  EXPECT_EQ(relay.Wait(), 0);
+  EXPECT_EQ(LastLineOf(relay.Out()), "session ended at 0.000000");
+}
+
+}  // namespace
+}  // namespace vingurkas::online

@@ -1,0 +1,221 @@
+// Whole sessions on this computer: a relay and headless peers as separate programs. Every
+// peer must see the one game a lone headless run of the relay's recording shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "host/key_script.h"
+#include "online/join_link.h"
+#include "online/relay_link.h"
+#include "processes.h"
+
+namespace vingurkas::online {
+namespace {
+
+using testing::LastLineOf;
+using testing::Program;
+using testing::ReadWholeFile;
+using testing::RelayProgram;
+using testing::ScratchDir;
+
+constexpr const char* kStart = "10:00:00.00";
+
+std::string Format(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", seconds);
+  return text;
+}
+
+// Three players through the title and the whole dialogue (with sound, so that hits
+// sound), then steering at a steady pace, often two or three at one stamp.
+std::vector<std::string> SeatScripts() {
+  std::ostringstream one, two, three;
+  one << "2 Space\n4 Enter\n5.5 t\n8 Enter\n9 q\n9.5 a\n";
+  two << "10.5 Enter\n11 w\n11.5 s\n16.5 n\n17.5 n\n";
+  three << "12.5 Enter\n13 e\n13.5 d\n14.5 1\n15.5 Enter\n";
+  for (int i = 0; i < 60; ++i) {
+    const double at = 20 + i * 0.7;
+    one << Format(at) << ' ' << "qa"[i % 2] << '\n';
+    two << Format(i % 3 ? at + 0.35 : at) << ' ' << "ws"[i % 2] << '\n';
+    three << Format(i % 4 ? at + 0.2 : at) << ' ' << "ed"[(i / 2) % 2] << '\n';
+  }
+  return {one.str(), two.str(), three.str()};
+}
+
+// The seats' keys as the relay must log them: by stamp, equal stamps in seat order.
+std::vector<StampedKey> Merged(const std::vector<std::string>& scripts) {
+  std::vector<std::pair<int, StampedKey>> keys;
+  for (std::size_t seat = 0; seat < scripts.size(); ++seat) {
+    for (const StampedKey& key : ParseKeyScript(scripts[seat], "seat").keys) keys.push_back({int(seat), key});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return a.second.at != b.second.at ? a.second.at < b.second.at : a.first < b.first;
+  });
+  std::vector<StampedKey> merged;
+  for (const auto& [seat, key] : keys) merged.push_back(key);
+  return merged;
+}
+
+// A watcher inside the test: it follows the frontier, so a test can act on where the
+// session stands.
+class Probe {
+ public:
+  explicit Probe(const std::string& link_text) {
+    std::string error;
+    const std::optional<JoinLink> link = ParseJoinLink(link_text, error);
+    if (link) link_ = RelayLink::Connect(*link, Role::Watcher, error);
+    EXPECT_TRUE(link_) << error;
+  }
+  ~Probe() {
+    if (link_) link_->Close();
+  }
+  // Whether the frontier reaches `seconds` within a bounded wait.
+  bool AwaitFrontier(double seconds) {
+    for (int i = 0; link_ && i < 600; ++i) {
+      while (const std::optional<RelayMessage> message = link_->Next(std::chrono::milliseconds(50))) {
+        if (const auto* frontier = std::get_if<Frontier>(&*message)) frontier_ = frontier->at;
+      }
+      if (ToSeconds(frontier_) >= seconds) return true;
+      if (link_->Lost()) return false;
+    }
+    return false;
+  }
+  void Leave() {
+    if (link_) link_->Close();
+    link_.reset();
+  }
+
+ private:
+  std::unique_ptr<RelayLink> link_;
+  VirtualTime frontier_ = 0;
+};
+
+std::vector<std::string> PeerArguments(const std::string& role, const std::string& link, const ScratchDir& dir,
+                                       const std::string& name) {
+  return {"--headless", role, link, "--until", "70", "--shot", "40=" + dir / (name + "-40.png"),
+          "--shot", "60=" + dir / (name + "-60.png"), "--tones", dir / (name + ".tones")};
+}
+
+TEST(SessionRuns, ThreeSeatsAndALateWatcherSeeTheGameTheRecordingReplays) {
+  ScratchDir dir;
+  const std::vector<std::string> scripts = SeatScripts();
+  RelayProgram relay(dir, {"--seats", "3", "--wait", "--start", kStart, "--record", dir / "session.keys"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Probe probe(relay.Link());
+
+  std::vector<std::unique_ptr<Program>> seats;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "seat" + std::to_string(i + 1);
+    std::vector<std::string> arguments = PeerArguments("--join", relay.Link(), dir, name);
+    arguments.insert(arguments.end(), {"--keys", dir.Write(name + ".keys", scripts[static_cast<std::size_t>(i)])});
+    seats.push_back(std::make_unique<Program>(dir, name, arguments));
+    // Seats are numbered in the order they join.
+    ASSERT_TRUE(relay.Shows("seat " + std::to_string(i + 1) + " (", true)) << relay.Err();
+  }
+
+  // The watcher comes once the session is past 30 s; seat 1 is held still meanwhile, so
+  // that the game cannot end before the watcher is in.
+  ASSERT_TRUE(probe.AwaitFrontier(30)) << relay.Err();
+  seats[0]->Signal(SIGSTOP);
+  Program watcher(dir, "watcher", PeerArguments("--watch", relay.Link(), dir, "watcher"));
+  ASSERT_TRUE(relay.Shows("a watcher (", true));
+  seats[0]->Signal(SIGCONT);
+
+  for (auto& seat : seats) {
+    ASSERT_EQ(seat->Wait(), 0) << seat->Err();
+    EXPECT_EQ(LastLineOf(seat->Out()), "stopped at 70.000024");
+  }
+  ASSERT_EQ(watcher.Wait(), 0) << watcher.Err();
+  probe.Leave();
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+  EXPECT_EQ(LastLineOf(relay.Out()), "session ended at 70.000024");
+
+  const KeyScript recording = ReadKeyScript(dir / "session.keys");
+  ASSERT_TRUE(recording.start);
+  EXPECT_EQ(FormatTimeOfDay(*recording.start), kStart);
+  const std::vector<StampedKey> expected = Merged(scripts);
+  ASSERT_EQ(recording.keys.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(recording.keys[i].at, expected[i].at) << i;
+    EXPECT_EQ(recording.keys[i].key, expected[i].key) << i;
+  }
+
+  Program lone(dir, "lone", {"--headless", "--keys", dir / "session.keys", "--until", "70", "--shot",
+                             "40=" + dir / "lone-40.png", "--shot", "60=" + dir / "lone-60.png", "--tones",
+                             dir / "lone.tones"});
+  ASSERT_EQ(lone.Wait(), 0) << lone.Err();
+  const std::string lone_tones = ReadWholeFile(dir / "lone.tones");
+  EXPECT_NE(lone_tones, "") << "the match sounds";
+  for (const std::string peer : {"seat1", "seat2", "seat3", "watcher"}) {
+    for (const std::string shot : {"-40.png", "-60.png"}) {
+      const std::string picture = ReadWholeFile(dir / (peer + shot));
+      EXPECT_FALSE(picture.empty()) << peer << shot;
+      EXPECT_TRUE(picture == ReadWholeFile(dir / ("lone" + shot))) << peer << shot;
+    }
+    EXPECT_EQ(ReadWholeFile(dir / (peer + ".tones")), lone_tones) << peer;
+  }
+}
+
+TEST(SessionRuns, AKilledSeatHoldsTheOthersOnlyThroughItsGrace) {
+  ScratchDir dir;
+  const std::vector<std::string> scripts = SeatScripts();
+  RelayProgram relay(dir, {"--seats", "2", "--wait", "--start", kStart, "--record", dir / "session.keys"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Probe probe(relay.Link());
+  Program one(dir, "one", {"--headless", "--join", relay.Link(), "--keys", dir.Write("one.keys", scripts[0]), "--until",
+                           "40", "--shot", "40=" + dir / "one.png"});
+  ASSERT_TRUE(relay.Shows("seat 1 (", true));
+  Program two(dir, "two", {"--headless", "--join", relay.Link(), "--keys", dir.Write("two.keys", scripts[1]), "--until",
+                           "40"});
+  ASSERT_TRUE(probe.AwaitFrontier(25));
+  two.Signal(SIGKILL);
+  ASSERT_EQ(one.Wait(), 0) << one.Err();
+  EXPECT_TRUE(relay.Shows("seat 2 (", true));
+  probe.Leave();
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+
+  // The game went on without seat 2's later keys, as the recording has it.
+  Program lone(dir, "lone", {"--headless", "--keys", dir / "session.keys", "--until", "40", "--shot",
+                             "40=" + dir / "lone.png"});
+  ASSERT_EQ(lone.Wait(), 0) << lone.Err();
+  EXPECT_EQ(LastLineOf(one.Out()), LastLineOf(lone.Out()));
+  EXPECT_TRUE(ReadWholeFile(dir / "one.png") == ReadWholeFile(dir / "lone.png"));
+  EXPECT_LT(ReadKeyScript(dir / "session.keys").keys.size(), Merged({scripts[0], scripts[1]}).size())
+      << "seat 2's later keys never came";
+}
+
+TEST(SessionRuns, EveryPeerStopsWhenTheRelayIsKilledAndLeavesItsFiles) {
+  ScratchDir dir;
+  const std::vector<std::string> scripts = SeatScripts();
+  RelayProgram relay(dir, {"--seats", "2", "--wait", "--start", kStart});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Probe probe(relay.Link());
+  std::vector<std::unique_ptr<Program>> peers;
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "seat" + std::to_string(i + 1);
+    peers.push_back(std::make_unique<Program>(
+        dir, name,
+        std::vector<std::string>{"--headless", "--join", relay.Link(), "--keys",
+                                 dir.Write(name + ".keys", scripts[static_cast<std::size_t>(i)]), "--shot",
+                                 "end=" + dir / (name + ".png"), "--tones", dir / (name + ".tones")}));
+  }
+  peers.push_back(std::make_unique<Program>(
+      dir, "watcher", std::vector<std::string>{"--headless", "--watch", relay.Link(), "--shot", "end=" + dir / "watcher.png"}));
+  ASSERT_TRUE(relay.Shows("a watcher (", true));
+  ASSERT_TRUE(probe.AwaitFrontier(10));
+  relay.Signal(SIGKILL);
+  for (const std::string name : {"seat1", "seat2", "watcher"}) {
+    Program& peer = *peers[name == "seat1" ? 0 : name == "seat2" ? 1 : 2];
+    ASSERT_EQ(peer.Wait(), 1) << name;
+    const std::string err = peer.Err();
+    EXPECT_TRUE(err.starts_with("vingurkas: lost the relay at ")) << name << ": " << err;
+    EXPECT_TRUE(LastLineOf(peer.Out()).starts_with("stopped at ")) << name << ": " << peer.Out();
+    EXPECT_FALSE(ReadWholeFile(dir / (name + ".png")).empty()) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir / "seat1.tones"));
+}
+
+}  // namespace
+}  // namespace vingurkas::online
