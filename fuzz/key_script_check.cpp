@@ -32,6 +32,10 @@ std::optional<std::string> RefusalFault(std::string_view text, const KeyScriptEr
   if (!message.starts_with(place) || message.size() == place.size()) {
     return "a refusal that does not name its line: " + message;
   }
+  // A message goes to a terminal: no control byte of the script may reach it raw.
+  if (!std::all_of(message.begin(), message.end(), [](char c) { return c >= 32 && c <= 126; })) {
+    return "a refusal that passes on raw bytes: " + message;
+  }
   const std::string_view line = lines[static_cast<std::size_t>(error.Line() - 1)];
   if (error.Token().empty() || line.find(error.Token()) == std::string_view::npos) {
     return "a refusal whose token is not on its line: " + message;
