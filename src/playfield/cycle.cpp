@@ -8,8 +8,8 @@ namespace vingurkas {
 
 namespace {
 
-// The pause length is a 16-bit product, as the game computes it; the speeds the selector
-// offers (3..2000) never come near the limit.
+// The pause length is 2 x speed as a 16-bit integer, an Overflow outside it; the speeds
+// the selector offers (3..2000) never come near the limit.
 float PauseLimit(std::int16_t speed) {
   const int product = 2 * speed;
   if (product < -32768 || product > 32767) throw ArgumentError{"Overflow"};

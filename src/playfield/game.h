@@ -27,8 +27,8 @@ struct GameSettings {
 
 inline constexpr std::int16_t kShortTrailLength = 10;
 
-// Head centres of the most recent ticks; slot k (1-based in the game's words) is
-// element k - 1. Only the first trail-length slots are used.
+// Head centres of the most recent ticks; the trail counts its slots from 1, so slot k
+// is element k - 1. Only the first trail-length slots are used.
 using TrailRing = std::array<Point, kTrailSlots>;
 
 inline constexpr ColorIndex kRedRunnerColor = 12;

@@ -8,7 +8,7 @@
 namespace vingurkas {
 
 ColorIndex RandomColor(Machine& machine, int lowest, int highest) {
-  // Single-precision arithmetic, rounded after each operation, as the game computes it.
+  // r x (highest - lowest) + lowest in singles, each operation rounded, then to the nearest.
   const float spread = static_cast<float>(highest - lowest);
   return RoundToInt(RandomUnit(machine) * spread + static_cast<float>(lowest));
 }

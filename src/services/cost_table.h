@@ -5,7 +5,7 @@
 // steady computer on which that work gives the game its intended pace. Every figure is
 // in base periods (1/1193180 s, about 0.838 us); the microsecond value is beside it.
 // The pace targets these were calibrated to are asserted in the tests (pace_test.cpp
-// of each layer) and printed by bench/pace_bench.cpp; change a number here only with
+// of each layer) and printed by bench/play_bench.cpp; change a number here only with
 // those figures in view.
 #include "services/virtual_time.h"
 

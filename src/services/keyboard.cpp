@@ -1,6 +1,7 @@
 #include "services/keyboard.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "services/cost_table.h"
 #include "services/machine.h"
@@ -37,8 +38,7 @@ constexpr std::array<bool, 256> MakeDeliveredScanCodes() {
 
 constexpr std::array<bool, 256> kDeliveredScanCodes = MakeDeliveredScanCodes();
 
-// Keys whose stamp has come enter the buffer; a full buffer loses them, as the
-// machine's keyboard did.
+// Keys whose stamp has come enter the buffer; a key that finds it full is lost.
 void TakeArrivedKeys(Machine& machine) {
   Keyboard& keyboard = machine.keyboard;
   while (!keyboard.arriving.empty() && keyboard.arriving.front().at <= machine.Now()) {
@@ -51,7 +51,12 @@ void TakeArrivedKeys(Machine& machine) {
 
 bool IsDeliveredScanCode(std::uint8_t scan) { return kDeliveredScanCodes[scan]; }
 
-void DeliverKey(Machine& machine, VirtualTime at, Key key) { machine.keyboard.arriving.push_back({at, key}); }
+void DeliverKey(Machine& machine, VirtualTime at, Key key) {
+  Keyboard& keyboard = machine.keyboard;
+  if (at < keyboard.last_stamp) throw std::invalid_argument("a key stamped before the key handed over last");
+  keyboard.last_stamp = at;
+  keyboard.arriving.push_back({at, key});
+}
 
 std::optional<Key> PollKey(Machine& machine) {
   TakeArrivedKeys(machine);

@@ -35,12 +35,13 @@ struct StampedKey {
   Key key;
 };
 
-// The buffer holds as many keys as the machine's keyboard buffer did; more are dropped.
+// The buffer holds 15 keys; a key that arrives while it is full is dropped.
 inline constexpr std::size_t kKeyBufferCapacity = 15;
 
 struct Keyboard {
   std::deque<Key> buffer;
   std::deque<StampedKey> arriving;  // in stamp order
+  VirtualTime last_stamp = 0;       // of the key handed over last
   // Every poll since program start, whatever it found. A host that watches this sees
   // whether the program is still listening to the players.
   std::uint64_t polls = 0;
@@ -58,7 +59,9 @@ inline const KeyCode kEsc{"\x1b"};
 // Whether an extended key with this scan code reaches the game as a two-byte KeyCode.
 bool IsDeliveredScanCode(std::uint8_t scan);
 
-// Hands a key to the keyboard; keys must be handed over in stamp order.
+// Hands a key to the keyboard. Keys enter the buffer in the order handed over, so that
+// must be their stamp order: a key stamped before the last one is refused with
+// std::invalid_argument.
 void DeliverKey(Machine& machine, VirtualTime at, Key key);
 
 // One poll of the keyboard: the keys that have arrived enter the buffer, then the
@@ -69,7 +72,7 @@ KeyCode ReadKeyNoWait(Machine& machine);
 std::string WaitKeys(Machine& machine, int count);
 void ReadLineWithPrompt(Machine& machine, std::string_view prompt, std::string& destination);
 
-// Upper-casing as the game does it: only a to z change.
+// Upper-casing: only a to z change; every other byte stays as it is.
 std::string UpperCase(std::string_view text);
 
 }  // namespace vingurkas

@@ -1,5 +1,8 @@
 #pragma once
 // The device state of one program run, and its virtual time.
+#include <utility>
+#include <vector>
+
 #include "services/display.h"
 #include "services/host_link.h"
 #include "services/keyboard.h"
@@ -43,6 +46,16 @@ class Machine {
   // For hosts, during Sync: when the next sync point falls.
   void SetSyncMark(VirtualTime at) { sync_mark_ = at; }
   VirtualTime SyncMark() const { return sync_mark_; }
+  // For hosts: the tone events made since they were last taken, in the order made.
+  std::vector<ToneEvent> TakeToneEvents() { return std::exchange(tones.events, {}); }
+  // For hosts: whether the picture or the palette changed since the picture was last taken.
+  bool PictureChanged() const { return display.changed; }
+  // For hosts, to show the picture: it counts as unchanged until it is drawn on again.
+  const Display& TakePicture() {
+    display.changed = false;
+    return display;
+  }
+
   // For hosts, during Sync: ends the run here.
   [[noreturn]] void Stop();
   // Called once by RunProgram when the program has ended.

@@ -37,9 +37,9 @@ struct ProgramResult {
 // Cuts off the tone, returns the display to text mode and ends the program, status 0.
 [[noreturn]] void EndProgram(Machine& machine);
 
-// Runs `program` until it returns or ends. An argument error is reported the way the
-// game's machine did: its name, "Hit any key to return to system", one key, then the
-// end, with a failing exit status.
+// Runs `program` until it returns or ends. An argument error is reported in text mode:
+// its name, "Hit any key to return to system", one key, then the end, with a failing
+// exit status.
 ProgramResult RunProgram(Machine& machine, const std::function<void(Machine&)>& program);
 
 }  // namespace vingurkas

@@ -2,6 +2,7 @@
 // types its keys, so the tests follow every path of the main line without guessing times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,8 +50,8 @@ class Players final : public HostLink {
     if (reason == SyncReason::ProgramEnd) return;
     if (next_ < steps_.size() && steps_[next_].when(machine)) {
       // A human pace: a key every fifth of a second, so no answer waits in the buffer
-      // for a question that has not been asked yet.
-      VirtualTime at = machine.Now();
+      // for a question that has not been asked yet; after any key still on its way.
+      VirtualTime at = std::max(machine.Now(), machine.keyboard.last_stamp);
       for (const Key& key : steps_[next_].keys) DeliverKey(machine, at += Seconds(0.2), key);
       screens_.push_back(machine.display);
       ++next_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,20 @@ TEST(ReadKeyNoWait, KeysArrivingOneAtATimeAreKeptWhileThereIsRoom) {
   std::string read;
   for (KeyCode key = ReadKeyNoWait(test.machine); !key.empty(); key = ReadKeyNoWait(test.machine)) read += key;
   EXPECT_EQ(read, "b" + std::string(14, 'c'));
+}
+
+TEST(DeliverKey, TakesKeysInStampOrderAndRefusesOneStampedEarlier) {
+  TestMachine test;
+  DeliverKey(test.machine, Seconds(0.5), Key::Ordinary('a'));
+  DeliverKey(test.machine, Seconds(0.5), Key::Ordinary('b'));  // the same stamp is in order
+  EXPECT_THROW(DeliverKey(test.machine, Seconds(0.5) - 1, Key::Ordinary('x')), std::invalid_argument);
+  // Once the earlier keys have entered the buffer, the order still holds against them.
+  test.machine.AdvanceTo(Seconds(0.5));
+  EXPECT_EQ(ReadKeyNoWait(test.machine), "a");
+  EXPECT_THROW(DeliverKey(test.machine, Seconds(0.25), Key::Ordinary('y')), std::invalid_argument);
+  DeliverKey(test.machine, Seconds(0.75), Key::Ordinary('c'));
+  test.machine.AdvanceTo(Seconds(0.75));
+  EXPECT_EQ(WaitKeys(test.machine, 2), "bc");
 }
 
 TEST(IsDeliveredScanCode, HandsOnExactlyTheListedExtendedKeys) {

@@ -86,5 +86,30 @@ TEST(Machine, CallsItsHostAtEverySyncMarkAndOnceAtTheEnd) {
   EXPECT_EQ(host.syncs.back().second, SyncReason::ProgramEnd);
 }
 
+// What a host takes at a sync point it has then, and only once: the tone events made
+// since it last took them, and a changed picture.
+TEST(Machine, HandsItsHostNewToneEventsAndAChangedPictureOnce) {
+  TestMachine test;
+  Machine& machine = test.machine;
+  PlayTone(machine, 440, 2);
+  PlayTone(machine, 880, 2);
+  std::vector<ToneEvent> events = machine.TakeToneEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].frequency, 440);
+  EXPECT_EQ(events[1].frequency, 880);
+  EXPECT_TRUE(machine.TakeToneEvents().empty());
+  PlayTone(machine, 660, 2);
+  events = machine.TakeToneEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].frequency, 660);
+
+  SetScreenMode(machine, 12);
+  EXPECT_TRUE(machine.PictureChanged());
+  EXPECT_EQ(&machine.TakePicture(), &machine.display);
+  EXPECT_FALSE(machine.PictureChanged());
+  SetPixel(machine, 3, 4, 15);
+  EXPECT_TRUE(machine.PictureChanged());
+}
+
 }  // namespace
 }  // namespace vingurkas

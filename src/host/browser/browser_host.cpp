@@ -22,12 +22,12 @@ namespace vingurkas {
 
 namespace {
 
-// As in the window: every virtual millisecond while something happens, growing gaps
-// while nothing does, and a key that arrives during a wait is handed over at once. The
-// gaps grow further than the window's, because a yield to the page costs far more than
-// a sleep (a timer task, and the game's stack unwound and rewound): a waiting screen
-// costs a quarter as much. The first picture after a quiet spell may come that much
-// late; sound never does, and while a tone sounds the host looks in as when busy.
+// As in the window: every virtual millisecond while something happens, gaps growing to
+// 32 ms while nothing does, and a key that arrives during a wait is handed over at once.
+// A yield to the page costs far more than a sleep (a timer task, and the game's stack
+// unwound and rewound), so the long gaps are what keeps a waiting screen cheap. The
+// first picture after a quiet spell may come that much late; sound never does, for
+// while a tone sounds the host looks in as when busy.
 constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
 constexpr VirtualTime kIdleSyncInterval = 32 * kDefaultSyncInterval;
 // A game that falls behind still yields this often, so the page can draw and take keys.
@@ -103,7 +103,7 @@ class BrowserHost final : public Host {
   void Sync(Machine& machine, SyncReason reason) override {
     if (reason == SyncReason::ProgramEnd) {
       PassOnTones(machine);
-      Show(machine.display);
+      Show(machine);
       return;
     }
     const VirtualTime now = machine.Now();
@@ -114,9 +114,9 @@ class BrowserHost final : public Host {
     PassOnTones(machine);
     keys_arrived = WaitForWallTime(machine) || keys_arrived;
     // A picture drawn again the same is no news: the host may look in less often.
-    if (machine.display.changed && shown_.SameAs(machine.display)) machine.display.changed = false;
-    const bool busy = machine.display.changed || keys_arrived || machine.Now() < machine.tones.sounding_until;
-    ShowIfDue(machine.display);
+    if (machine.PictureChanged() && shown_.SameAs(machine.display)) machine.TakePicture();
+    const bool busy = machine.PictureChanged() || keys_arrived || machine.Now() < machine.tones.sounding_until;
+    ShowIfDue(machine);
     interval_ = busy ? kBusySyncInterval : std::min(interval_ * 2, kIdleSyncInterval);
     PlanNextSync(machine);
   }
@@ -215,7 +215,7 @@ class BrowserHost final : public Host {
   }
 
   void PassOnTones(Machine& machine) {
-    std::vector<ToneEvent>& events = machine.tones.events;
+    const std::vector<ToneEvent> events = machine.TakeToneEvents();
     tones_.Take(events);
     if (sound_) {
       // The page lets its sound device sleep through silence; it must be up before the tone.
@@ -225,7 +225,6 @@ class BrowserHost final : public Host {
       const page::AudioClock clock = page::ReadAudioClock();
       if (clock.sample_rate > 0) sound_->Render(machine.Now(), pacer_, clock);
     }
-    events.clear();
   }
 
   void Yield(double milliseconds) {
@@ -268,16 +267,16 @@ class BrowserHost final : public Host {
   }
 
   // At most once a frame, and only when there is something new to see.
-  void ShowIfDue(Display& display) {
-    if (!display.changed) return;
+  void ShowIfDue(Machine& machine) {
+    if (!machine.PictureChanged()) return;
     const double now = page::NowMilliseconds();
     if (now - last_shown_ms_ < kFrameMilliseconds) return;
-    Show(display);
+    Show(machine);
     last_shown_ms_ = now;
   }
 
-  void Show(Display& display) {
-    display.changed = false;
+  void Show(Machine& machine) {
+    const Display& display = machine.TakePicture();
     // Screens that wait draw the same picture again and again; showing it again would
     // only cost the page's thread and the compositor.
     if (shown_.SameAs(display)) return;

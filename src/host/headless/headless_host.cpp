@@ -30,8 +30,7 @@ void HeadlessHost::ScheduleNextSync(Machine& machine) const {
 }
 
 void HeadlessHost::Sync(Machine& machine, SyncReason reason) {
-  tones_.Take(machine.tones.events);
-  machine.tones.events.clear();
+  tones_.Take(machine.TakeToneEvents());
   if (reason == SyncReason::ProgramEnd) {
     shots_.TakeAtEnd(machine.display, machine.Now());
     return;

@@ -122,7 +122,7 @@ class SdlWindowHost final : public WindowHost {
       notice_.clear();
       redraw_ = true;
     }
-    const PictureNews news = ShowIfDue(machine.display);
+    const PictureNews news = ShowIfDue(machine);
     if (keys_arrived_ || news == PictureNews::Shown) {
       interval_ = kBusySyncInterval;
     } else if (news != PictureNews::Pending) {
@@ -178,9 +178,8 @@ class SdlWindowHost final : public WindowHost {
   }
 
   void PassOnTones(Machine& machine) {
-    std::vector<ToneEvent>& events = machine.tones.events;
+    const std::vector<ToneEvent> events = machine.TakeToneEvents();
     if (audio_) audio_->Take(events, machine.Now(), pacer_);
-    events.clear();
   }
 
   // Sleeps until wall time has caught up with the game, waking for events. A key cuts
@@ -276,11 +275,11 @@ class SdlWindowHost final : public WindowHost {
   // drawn again the same is not shown again, unless the window needs its picture back.
   // Where showing is slow (a software renderer on a busy computer), a quarter of a
   // refresh still goes to the game between two pictures, so the game keeps its pace.
-  PictureNews ShowIfDue(Display& display) {
-    if (!display.changed && !redraw_) return PictureNews::None;
+  PictureNews ShowIfDue(Machine& machine) {
+    if (!machine.PictureChanged() && !redraw_) return PictureNews::None;
     const std::int64_t now = SteadyNanoseconds();
     if (now < next_show_ns_) return PictureNews::Pending;
-    display.changed = false;
+    const Display& display = machine.TakePicture();
     if (!redraw_ && shown_.Matches(display)) return PictureNews::Same;
     picture_->Show(display, notice_);
     shown_.Remember(display);
