@@ -220,7 +220,7 @@ void CheckTogether(const CommandLine& command_line, const std::set<std::string_v
   if (!command_line.join_link.empty()) {
     if (given.contains("--start")) throw CommandLineError("--start is not for a peer: the relay fixes the start");
     if (command_line.watch && given.contains("--keys")) throw CommandLineError("--keys is not for --watch");
-    if (!command_line.headless) throw CommandLineError("a window joins with --headless only, for now");
+    if (!command_line.headless) throw CommandLineError("--join and --watch need --headless: the window does not join a session yet");
   }
   if (command_line.headless && !command_line.watch && host.keys_path.empty()) throw CommandLineError("--headless needs --keys FILE");
   const WindowHostOptions& window = command_line.window;

@@ -9,9 +9,9 @@
 
 #include "host/host.h"
 #include "host/key_script.h"
+#include "host/output_file.h"
 #include "online/beast.h"
 #include "online/join_link.h"
-#include "online/output_file.h"
 
 namespace vingurkas::online {
 namespace {
@@ -353,7 +353,7 @@ void Relay::EndSession(int status) {
       KeyScript script;
       script.start = session_.Start();
       for (const LoggedKey& key : session_.Log()) script.keys.push_back({key.at, key.key});
-      if (std::optional<std::string> error = WriteOutputFile(options_.record_path, FormatKeyScript(script))) {
+      if (std::optional<std::string> error = WriteOutputFile(options_.record_path, "recording", FormatKeyScript(script))) {
         Log(*error);
         status_ = 1;
       }
