@@ -1,10 +1,11 @@
 #pragma once
 // The window's display lost under the game: the X server gone (it ended, or the
 // connection broke) or the window destroyed by another program. Xlib's own handlers end
-// the program on the spot, taking the recording and the shots with them; these keep a
-// refused request to a note that the host reads at its next sync point, so the run
-// stops as it would when closed, and give a lost connection, after which nothing more
-// can be shown or asked, one last call to write what the run leaves behind.
+// the program on the spot, taking the recording and the shots with them. Here a
+// destruction seen in the window's events stops the run at the next sync point, as a
+// close does; a refused request or a lost connection, after which neither Xlib nor the
+// GL driver can go on, gives the run one last call to write what it leaves behind
+// before the program ends with status 1.
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,11 +19,14 @@ namespace vingurkas {
 // lost window makes.
 void CatchDisplayErrors();
 // Watches `window`'s display from now on (X11 only; elsewhere it does nothing).
-// `last_words` gets the reason when the connection is lost; the program then ends
-// with status 1.
+// `last_words` gets the reason when a request is refused or the connection is lost;
+// the program then ends with status 1.
 void WatchDisplay(SDL_Window* window, std::function<void(const std::string& reason)> last_words);
 // Notes the window's destruction when an SDL_SYSWMEVENT reports it.
 void NoteSystemEvent(const SDL_Event& event);
+// Asks the X server whether the window is still there (one round trip): a GL driver can
+// crash drawing into a window that another program has destroyed.
+bool WindowStillThere();
 // Why the window cannot go on; none while all is well.
 std::optional<std::string> DisplayLoss();
 

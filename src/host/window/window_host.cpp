@@ -88,6 +88,12 @@ class SdlWindowHost final : public WindowHost {
   ~SdlWindowHost() override {
     controllers_.reset();
     audio_.reset();
+    if (DisplayLoss()) {
+      // Nothing more goes to a lost display: tearing down a renderer whose window is
+      // gone can crash the GL driver. The program ends soon after and takes them along.
+      (void)picture_.release();
+      return;
+    }
     picture_.reset();
     SDL_Quit();
   }
@@ -118,6 +124,8 @@ class SdlWindowHost final : public WindowHost {
     }
     PassOnTones(machine);
     WaitForWallTime(machine);
+    // The window's events may have told of its loss: then it is not drawn again.
+    if (DisplayLoss()) machine.Stop();
     if (!notice_.empty() && SteadyNanoseconds() >= notice_until_ns_) {
       notice_.clear();
       redraw_ = true;
@@ -137,6 +145,7 @@ class SdlWindowHost final : public WindowHost {
     report.problems = WriteOutputs(result.at);
     if (const std::optional<std::string> loss = DisplayLoss()) {
       report.problems.insert(report.problems.begin(), "the window is gone: " + *loss);
+      return report;
     }
     controllers_.reset();
     audio_.reset();
@@ -281,6 +290,7 @@ class SdlWindowHost final : public WindowHost {
     if (now < next_show_ns_) return PictureNews::Pending;
     const Display& display = machine.TakePicture();
     if (!redraw_ && shown_.Matches(display)) return PictureNews::Same;
+    if (!WindowStillThere()) return PictureNews::None;
     picture_->Show(display, notice_);
     shown_.Remember(display);
     ++presented_;
