@@ -25,12 +25,6 @@ extern char** environ;
 namespace vingurkas {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBuiltWithAddressSanitizer = true;
-#else
-constexpr bool kBuiltWithAddressSanitizer = false;
-#endif
-
 namespace fs = std::filesystem;
 
 std::optional<std::string> FindProgram(const std::string& name) {
@@ -234,10 +228,6 @@ TEST_F(WindowSmoke, TheWindowDestroyedFromOutsideOrTheDisplayLostEndsWithStatusO
   // The X server's end comes last: the display goes with it.
   for (const bool server_ends : {false, true}) {
     SCOPED_TRACE(server_ends ? "the X server ended" : "the window destroyed by another program");
-    // Under AddressSanitizer, Mesa's software rasterizer threads fault on the drawable
-    // that another program destroyed (most runs, in their own JIT code, before the game
-    // hears of it); the plain build covers this case.
-    if (!server_ends && kBuiltWithAddressSanitizer) continue;
     const fs::path recording = dir_ / "lost.keys";
     const fs::path shot = dir_ / "lost.png";
     Child game({VINGURKAS_BINARY, "--scale", "1", "--record", recording.string(), "--shot", "end=" + shot.string()},
