@@ -14,28 +14,21 @@
 #include "host/browser/browser_sound.h"
 #include "host/png_shot.h"
 #include "host/heard_tones.h"
-#include "host/key_feed.h"
-#include "host/pacer.h"
+#include "host/paced_host.h"
 #include "services/machine.h"
 
 namespace vingurkas {
 
 namespace {
 
-// As in the window: every virtual millisecond while something happens, gaps growing to
-// 32 ms while nothing does, and a key that arrives during a wait is handed over at once.
-// A yield to the page costs far more than a sleep (a timer task, and the game's stack
-// unwound and rewound), so the long gaps are what keeps a waiting screen cheap. The
-// first picture after a quiet spell may come that much late; sound never does, for
-// while a tone sounds the host looks in as when busy.
-constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
-constexpr VirtualTime kIdleSyncInterval = 32 * kDefaultSyncInterval;
+// The sync points come as in the window. A yield to the page costs far more than a
+// sleep (a timer task, and the game's stack unwound and rewound), so the long gaps of a
+// quiet spell are what keeps a waiting screen cheap. The first picture after one may
+// come that much late; sound never does, for while a tone sounds the game counts as busy.
 // A game that falls behind still yields this often, so the page can draw and take keys.
 constexpr double kLongestRunMilliseconds = 15;
 // Pictures are shown at most at the usual display rate.
 constexpr double kFrameMilliseconds = 1000.0 / 60;
-
-std::int64_t WallNanoseconds() { return static_cast<std::int64_t>(page::NowMilliseconds() * 1e6); }
 
 const char* EndName(EndKind kind) {
   switch (kind) {
@@ -85,9 +78,10 @@ struct PendingShot {
   int id = 0;
 };
 
-class BrowserHost final : public Host {
+class BrowserHost final : public PacedHost {
  public:
-  explicit BrowserHost(const BrowserOptions& options) : start_(options.start), keys_(options.script.keys) {
+  explicit BrowserHost(const BrowserOptions& options)
+      : PacedHost(options.script.keys, /*keep_delivered=*/true), start_(options.start) {
     page::Attach(this);
   }
 
@@ -95,34 +89,12 @@ class BrowserHost final : public Host {
     machine_ = &machine;
     const page::AudioClock clock = page::ReadAudioClock();
     if (clock.sample_rate > 0) sound_.emplace(static_cast<int>(clock.sample_rate));
-    pacer_.Rebase(WallNanoseconds(), machine.Now());
     last_yield_ms_ = page::NowMilliseconds();
-    PlanNextSync(machine);
-  }
-
-  void Sync(Machine& machine, SyncReason reason) override {
-    if (reason == SyncReason::ProgramEnd) {
-      PassOnTones(machine);
-      Show(machine);
-      return;
-    }
-    const VirtualTime now = machine.Now();
-    TakeDueShots(machine.display, now);
-    keys_.DeliverThrough(machine, now);
-    for (const Key& key : gamepads_.Repeats(now)) pressed_.push_back(key);
-    bool keys_arrived = DeliverPressed(machine);
-    PassOnTones(machine);
-    keys_arrived = WaitForWallTime(machine) || keys_arrived;
-    // A picture drawn again the same is no news: the host may look in less often.
-    if (machine.PictureChanged() && shown_.SameAs(machine.display)) machine.TakePicture();
-    const bool busy = machine.PictureChanged() || keys_arrived || machine.Now() < machine.tones.sounding_until;
-    ShowIfDue(machine);
-    interval_ = busy ? kBusySyncInterval : std::min(interval_ * 2, kIdleSyncInterval);
-    PlanNextSync(machine);
+    PacedHost::Begin(machine);
   }
 
   RunReport Finish(const ProgramResult& result) override {
-    TakeDueShots(machine_->display, result.at);
+    ReportDueShots(machine_->display, result.at);
     for (const PendingShot& shot : shots_) {
       page::ReportShotMissed(shot.id, "the run was over at " + FormatReportSeconds(result.at) + " s");
     }
@@ -172,7 +144,7 @@ class BrowserHost final : public Host {
   }
 
   const std::string& Recording() {
-    text_ = FormatKeyScript({start_, keys_.Delivered()});
+    text_ = FormatKeyScript({start_, Keys().Delivered()});
     return text_;
   }
 
@@ -189,7 +161,7 @@ class BrowserHost final : public Host {
             ",\"width\":" + std::to_string(display ? display->width : 0) +
             ",\"height\":" + std::to_string(display ? display->height : 0) +
             ",\"pictures\":" + std::to_string(pictures_shown_) +
-            ",\"keys\":" + std::to_string(keys_.Delivered().size()) +
+            ",\"keys\":" + std::to_string(Keys().Delivered().size()) +
             ",\"sound\":" + (sound_ ? "true" : "false") +
             ",\"framesRendered\":" + std::to_string(sound_ ? sound_->FramesRendered() : 0) +
             ",\"framesSounding\":" + std::to_string(sound_ ? sound_->FramesSounding() : 0) +
@@ -198,23 +170,52 @@ class BrowserHost final : public Host {
   }
 
  private:
-  void PlanNextSync(Machine& machine) {
-    VirtualTime next = machine.Now() + interval_;
-    if (!shots_.empty()) next = std::min(next, shots_.front().at);
-    machine.SetSyncMark(next);
-    // Every script key the machine may poll for before that sync is on its way now.
-    keys_.DeliverBefore(machine, next);
+  std::int64_t WallNanoseconds() const override { return static_cast<std::int64_t>(page::NowMilliseconds() * 1e6); }
+
+  void TakeDueShots(Machine& machine) override { ReportDueShots(machine.display, machine.Now()); }
+  std::optional<VirtualTime> NextShotDue() const override {
+    if (shots_.empty()) return std::nullopt;
+    return shots_.front().at;
+  }
+
+  // Yields to the page for `wait_ns` first, if that is more than 0.
+  // Held d-pad arrows repeat at each look that does not wait.
+  bool TakeLiveKeys(Machine& machine, std::int64_t wait_ns) override {
+    if (wait_ns > 0) Yield(static_cast<double>(wait_ns) / 1e6);
+    if (wait_ns == 0) {
+      for (const Key& key : gamepads_.Repeats(machine.Now())) pressed_.push_back(key);
+    }
+    return DeliverPressed(machine);
+  }
+
+  // A game that falls behind still yields now and then, so the page can draw and take keys.
+  bool CaughtUp(Machine& machine) override {
+    if (page::NowMilliseconds() - last_yield_ms_ >= kLongestRunMilliseconds) Yield(0);
+    return DeliverPressed(machine);
+  }
+
+  void AtProgramEnd(Machine& machine) override {
+    PassOnTones(machine);
+    Show(machine);
+  }
+
+  Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
+    // A picture drawn again the same is no news: the host may look in less often.
+    if (machine.PictureChanged() && shown_.SameAs(machine.display)) machine.TakePicture();
+    const bool busy = machine.PictureChanged() || keys_arrived || machine.Now() < machine.tones.sounding_until;
+    ShowPicture(machine);
+    return busy ? Activity::Busy : Activity::Quiet;
   }
 
   // Live keys pressed since the last look; true when there were any.
   bool DeliverPressed(Machine& machine) {
     if (pressed_.empty()) return false;
-    for (const Key& key : pressed_) keys_.DeliverLive(machine, key);
+    for (const Key& key : pressed_) DeliverLive(machine, key);
     pressed_.clear();
     return true;
   }
 
-  void PassOnTones(Machine& machine) {
+  void PassOnTones(Machine& machine) override {
     const std::vector<ToneEvent> events = machine.TakeToneEvents();
     tones_.Take(events);
     if (sound_) {
@@ -223,7 +224,7 @@ class BrowserHost final : public Host {
       if (std::any_of(events.begin(), events.end(), starts)) page::WakeSound();
       sound_->Take(events);
       const page::AudioClock clock = page::ReadAudioClock();
-      if (clock.sample_rate > 0) sound_->Render(machine.Now(), pacer_, clock);
+      if (clock.sample_rate > 0) sound_->Render(machine.Now(), WallPacer(), clock);
     }
   }
 
@@ -232,23 +233,7 @@ class BrowserHost final : public Host {
     last_yield_ms_ = page::NowMilliseconds();
   }
 
-  // Yields until wall time has caught up with the game; true when a key cut it short.
-  bool WaitForWallTime(Machine& machine) {
-    for (;;) {
-      const std::int64_t wait_ns = pacer_.WaitNanoseconds(WallNanoseconds(), machine.Now());
-      if (wait_ns <= 0) break;
-      Yield(static_cast<double>(wait_ns) / 1e6);
-      if (DeliverPressed(machine)) {
-        // From a key's arrival on, that is where wall time and the game meet.
-        pacer_.Rebase(WallNanoseconds(), machine.Now());
-        return true;
-      }
-    }
-    if (page::NowMilliseconds() - last_yield_ms_ >= kLongestRunMilliseconds) Yield(0);
-    return DeliverPressed(machine);
-  }
-
-  void TakeDueShots(const Display& display, VirtualTime now) {
+  void ReportDueShots(const Display& display, VirtualTime now) {
     while (!shots_.empty() && shots_.front().at <= now) {
       const PendingShot shot = shots_.front();
       shots_.erase(shots_.begin());
@@ -267,7 +252,7 @@ class BrowserHost final : public Host {
   }
 
   // At most once a frame, and only when there is something new to see.
-  void ShowIfDue(Machine& machine) {
+  void ShowPicture(Machine& machine) {
     if (!machine.PictureChanged()) return;
     const double now = page::NowMilliseconds();
     if (now - last_shown_ms_ < kFrameMilliseconds) return;
@@ -301,16 +286,13 @@ class BrowserHost final : public Host {
   }
 
   TimeOfDay start_;
-  KeyFeed keys_;
   PageKeyTranslator translator_;
   PageGamepads gamepads_;
   std::vector<Key> pressed_;  // live keys not yet handed over, the gamepads' among them
   std::vector<PendingShot> shots_;  // in time order
   ToneTimeline tones_;
   std::optional<BrowserSound> sound_;
-  Pacer pacer_{0, 0};
   Machine* machine_ = nullptr;
-  VirtualTime interval_ = kBusySyncInterval;
   double last_yield_ms_ = 0;
   double last_shown_ms_ = -kFrameMilliseconds;
   std::int64_t pictures_shown_ = 0;

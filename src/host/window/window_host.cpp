@@ -10,10 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "host/key_feed.h"
 #include "host/key_translator.h"
 #include "host/output_file.h"
-#include "host/pacer.h"
 #include "host/shot_schedule.h"
 #include "host/shown_picture.h"
 #include "host/stop_signals.h"
@@ -26,11 +24,6 @@ namespace vingurkas {
 
 namespace {
 
-// While the picture changes or keys come in, the host looks in every virtual
-// millisecond; while nothing happens the gaps grow to this, which keeps a waiting screen
-// nearly free. A key that arrives during a wait is handed over at once either way.
-constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
-constexpr VirtualTime kIdleSyncInterval = 32 * kDefaultSyncInterval;
 // How long the window shows that a controller came or went.
 constexpr std::int64_t kNoticeNanoseconds = 3'000'000'000;
 
@@ -72,9 +65,9 @@ class SdlWindowHost final : public WindowHost {
  public:
   SdlWindowHost(const HostOptions& options, const WindowHostOptions& window, const KeyScript& script,
              std::unique_ptr<WindowPicture> picture)
-      : record_path_(window.record_path),
+      : WindowHost(script.keys, /*keep_delivered=*/!window.record_path.empty()),
+        record_path_(window.record_path),
         shots_(options.shots),
-        keys_(script.keys, /*keep_delivered=*/!window.record_path.empty()),
         picture_(std::move(picture)),
         frame_ns_(1'000'000'000 / picture_->RefreshHz()) {
     std::string error;
@@ -101,42 +94,7 @@ class SdlWindowHost final : public WindowHost {
   void Begin(Machine& machine) override {
     machine_ = &machine;
     start_ = TimeOfDayAt(machine.StartUnitsSinceMidnight());
-    pacer_.Rebase(SteadyNanoseconds(), machine.Now());
-    PlanNextSync(machine);
-  }
-
-  void Sync(Machine& machine, SyncReason reason) override {
-    if (reason == SyncReason::ProgramEnd) {
-      PassOnTones(machine);
-      return;
-    }
-    if (StopSignalled() || DisplayLoss()) machine.Stop();
-    const VirtualTime now = machine.Now();
-    shots_.TakeDue(machine.display, now);
-    keys_.DeliverThrough(machine, now);
-    keys_arrived_ = false;
-    TakeEvents(machine, /*wait_ns=*/0);
-    if (controllers_) {
-      for (const Key& key : controllers_->Repeats(now)) {
-        keys_.DeliverLive(machine, key);
-        keys_arrived_ = true;
-      }
-    }
-    PassOnTones(machine);
-    WaitForWallTime(machine);
-    // The window's events may have told of its loss: then it is not drawn again.
-    if (DisplayLoss()) machine.Stop();
-    if (!notice_.empty() && SteadyNanoseconds() >= notice_until_ns_) {
-      notice_.clear();
-      redraw_ = true;
-    }
-    const PictureNews news = ShowIfDue(machine);
-    if (keys_arrived_ || news == PictureNews::Shown) {
-      interval_ = kBusySyncInterval;
-    } else if (news != PictureNews::Pending) {
-      interval_ = std::min(interval_ * 2, kIdleSyncInterval);
-    }
-    PlanNextSync(machine);
+    PacedHost::Begin(machine);
   }
 
   RunReport Finish(const ProgramResult& result) override {
@@ -161,7 +119,7 @@ class SdlWindowHost final : public WindowHost {
     if (machine_ != nullptr) shots_.TakeAtEnd(machine_->display, end);
     std::vector<std::string> problems = shots_.Problems();
     if (!record_path_.empty()) {
-      const std::string recording = FormatKeyScript({start_, keys_.Delivered()});
+      const std::string recording = FormatKeyScript({start_, Keys().Delivered()});
       if (std::optional<std::string> error = WriteOutputFile(record_path_, "recording", recording)) {
         problems.push_back(*error);
       }
@@ -178,36 +136,23 @@ class SdlWindowHost final : public WindowHost {
     std::printf("stopped at %s\n", FormatReportSeconds(end).c_str());
   }
 
-  void PlanNextSync(Machine& machine) {
-    VirtualTime next = machine.Now() + interval_;
-    if (std::optional<VirtualTime> shot = shots_.NextDue()) next = std::min(next, *shot);
-    machine.SetSyncMark(next);
-    // Every key the machine may poll for before that sync is on its way now.
-    keys_.DeliverBefore(machine, next);
+  std::int64_t WallNanoseconds() const override { return SteadyNanoseconds(); }
+  void AtSyncPoint(Machine& machine) override {
+    if (StopSignalled() || DisplayLoss()) machine.Stop();
   }
+  void TakeDueShots(Machine& machine) override { shots_.TakeDue(machine.display, machine.Now()); }
+  std::optional<VirtualTime> NextShotDue() const override { return shots_.NextDue(); }
 
-  void PassOnTones(Machine& machine) {
+  void PassOnTones(Machine& machine) override {
     const std::vector<ToneEvent> events = machine.TakeToneEvents();
-    if (audio_) audio_->Take(events, machine.Now(), pacer_);
+    if (audio_) audio_->Take(events, machine.Now(), WallPacer());
   }
-
-  // Sleeps until wall time has caught up with the game, waking for events. A key cuts
-  // the wait short: from then on, its arrival is where wall time and the game meet.
-  void WaitForWallTime(Machine& machine) {
-    for (;;) {
-      const std::int64_t wait_ns = pacer_.WaitNanoseconds(SteadyNanoseconds(), machine.Now());
-      if (wait_ns <= 0) return;
-      if (TakeEvents(machine, wait_ns)) {
-        pacer_.Rebase(SteadyNanoseconds(), machine.Now());
-        PassOnTones(machine);
-        return;
-      }
-    }
-  }
+  // The sound device follows the pacer, which has just moved.
+  void Rebased(Machine& machine) override { PassOnTones(machine); }
 
   // Handles the window's events, waiting up to `wait_ns` for the first; true when a key
   // was handed to the machine.
-  bool TakeEvents(Machine& machine, std::int64_t wait_ns) {
+  bool TakeLiveKeys(Machine& machine, std::int64_t wait_ns) override {
     bool delivered = false;
     SDL_Event event;
     bool have = false;
@@ -221,7 +166,13 @@ class SdlWindowHost final : public WindowHost {
       delivered = HandleEvent(machine, event) || delivered;
       have = SDL_PollEvent(&event) == 1;
     }
-    keys_arrived_ = keys_arrived_ || delivered;
+    // Held d-pad arrows repeat at each look that does not wait.
+    if (wait_ns == 0 && controllers_) {
+      for (const Key& key : controllers_->Repeats(machine.Now())) {
+        DeliverLive(machine, key);
+        delivered = true;
+      }
+    }
     return delivered;
   }
 
@@ -252,12 +203,12 @@ class SdlWindowHost final : public WindowHost {
         }
         const std::optional<Key> key = translator_.KeyDown(press);
         if (!key) return false;
-        keys_.DeliverLive(machine, *key);
+        DeliverLive(machine, *key);
         return true;
       }
       case SDL_TEXTINPUT: {
         const std::vector<Key> keys = translator_.Text(event.text.text);
-        for (const Key& key : keys) keys_.DeliverLive(machine, key);
+        for (const Key& key : keys) DeliverLive(machine, key);
         return !keys.empty();
       }
       case SDL_CONTROLLERDEVICEADDED:
@@ -272,7 +223,7 @@ class SdlWindowHost final : public WindowHost {
           redraw_ = true;
         }
         if (!controller.key) return false;
-        keys_.DeliverLive(machine, *controller.key);
+        DeliverLive(machine, *controller.key);
         return true;
       }
       default:
@@ -280,11 +231,25 @@ class SdlWindowHost final : public WindowHost {
     }
   }
 
+  // A new picture or live keys make the game busy; nothing new, or the same picture
+  // again, quiet; a picture that must wait for its turn changes nothing.
+  Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
+    // The window's events may have told of its loss: then it is not drawn again.
+    if (DisplayLoss()) machine.Stop();
+    if (!notice_.empty() && SteadyNanoseconds() >= notice_until_ns_) {
+      notice_.clear();
+      redraw_ = true;
+    }
+    const PictureNews news = ShowPicture(machine);
+    if (keys_arrived || news == PictureNews::Shown) return Activity::Busy;
+    return news == PictureNews::Pending ? Activity::Steady : Activity::Quiet;
+  }
+
   // At most once a refresh, and only when there is something new to see: a picture
   // drawn again the same is not shown again, unless the window needs its picture back.
   // Where showing is slow (a software renderer on a busy computer), a quarter of a
   // refresh still goes to the game between two pictures, so the game keeps its pace.
-  PictureNews ShowIfDue(Machine& machine) {
+  PictureNews ShowPicture(Machine& machine) {
     if (!machine.PictureChanged() && !redraw_) return PictureNews::None;
     const std::int64_t now = SteadyNanoseconds();
     if (now < next_show_ns_) return PictureNews::Pending;
@@ -302,7 +267,6 @@ class SdlWindowHost final : public WindowHost {
 
   std::string record_path_;
   ShotSchedule shots_;
-  KeyFeed keys_;
   KeyTranslator translator_;
   std::unique_ptr<WindowPicture> picture_;
   ShownPicture shown_;
@@ -311,14 +275,11 @@ class SdlWindowHost final : public WindowHost {
   std::optional<WindowControllers> controllers_;
   std::string notice_;  // shown beside the picture until notice_until_ns_
   std::int64_t notice_until_ns_ = 0;
-  Pacer pacer_{0, 0};
   Machine* machine_ = nullptr;
   TimeOfDay start_;
-  VirtualTime interval_ = kBusySyncInterval;
   std::int64_t frame_ns_;
   std::int64_t next_show_ns_ = 0;
   bool redraw_ = true;
-  bool keys_arrived_ = false;
 };
 
 }  // namespace

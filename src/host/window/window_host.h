@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/paced_host.h"
 #include "host/window/window_picture.h"
 
 namespace vingurkas {
@@ -17,10 +18,13 @@ struct WindowHostOptions {
   std::string record_path;  // the key script to write; empty for none
 };
 
-class WindowHost : public Host {
+class WindowHost : public PacedHost {
  public:
   // The pictures the window has presented so far; one drawn again the same is not.
   virtual std::int64_t PicturesPresented() const = 0;
+
+ protected:
+  using PacedHost::PacedHost;
 };
 
 // The command line's start time, else the script's start line (a recording replays
