@@ -121,7 +121,8 @@ void RelayLink::Send(const PeerMessage& message) {
 
 std::optional<RelayMessage> RelayLink::Next(std::chrono::milliseconds wait) {
   std::unique_lock lock(parts_->mutex);
-  parts_->arrived.wait_for(lock, wait, [&] { return !parts_->incoming.empty() || parts_->lost; });
+  // A look without a wait is asked for at every sync point: it must not cost a system call.
+  if (wait.count() > 0) parts_->arrived.wait_for(lock, wait, [&] { return !parts_->incoming.empty() || parts_->lost; });
   if (parts_->incoming.empty()) return std::nullopt;
   RelayMessage message = std::move(parts_->incoming.front());
   parts_->incoming.pop_front();

@@ -76,8 +76,8 @@ class Probe {
     for (int i = 0; link_ && i < 600; ++i) {
       while (const std::optional<RelayMessage> message = link_->Next(std::chrono::milliseconds(50))) {
         if (const auto* frontier = std::get_if<Frontier>(&*message)) frontier_ = frontier->at;
+        if (ToSeconds(frontier_) >= seconds) return true;
       }
-      if (ToSeconds(frontier_) >= seconds) return true;
       if (link_->Lost()) return false;
     }
     return false;
@@ -208,7 +208,7 @@ TEST(SessionRuns, EveryPeerStopsWhenTheRelayIsKilledAndLeavesItsFiles) {
   relay.Signal(SIGKILL);
   for (const std::string name : {"seat1", "seat2", "watcher"}) {
     Program& peer = *peers[name == "seat1" ? 0 : name == "seat2" ? 1 : 2];
-    ASSERT_EQ(peer.Wait(), 1) << name;
+    ASSERT_EQ(peer.Wait(), 1) << name << ": " << peer.Out() << peer.Err();
     const std::string err = peer.Err();
     EXPECT_TRUE(err.starts_with("vingurkas: lost the relay at ")) << name << ": " << err;
     EXPECT_TRUE(LastLineOf(peer.Out()).starts_with("stopped at ")) << name << ": " << peer.Out();

@@ -1,0 +1,168 @@
+// The relay under a session's load, measured (not a Google Benchmark: it runs at play
+// pace, in wall time). It starts the relay program, seats three players that report
+// horizons and type at a person's pace in step with the wall clock, adds watchers, and
+// prints the relay's CPU share, the bytes each watcher receives per second, and how long
+// after a key is asked for it reaches the watchers, against the input delay.
+//
+//     relay_load PROGRAM [WATCHERS] [SECONDS]
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "online/relay_link.h"
+#include "online/session.h"
+
+namespace vingurkas::online {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double CpuSecondsOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+int Run(const std::string& program, int watchers, int seconds) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return 1;
+  const pid_t relay = fork();
+  if (relay == 0) {
+    dup2(pipe_ends[1], 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(program.c_str(), program.c_str(), "--relay", "--listen", "127.0.0.1:0", "--seats", "3", "--wait", "--start",
+          "12:00:00.00", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  std::string line;
+  char c = 0;
+  while (read(pipe_ends[0], &c, 1) == 1 && c != '\n') line += c;
+  std::string error;
+  const std::optional<JoinLink> link = ParseJoinLink(line.substr(5), error);
+  if (!link) {
+    std::cerr << "relay_load: the relay said '" << line << "'\n";
+    return 1;
+  }
+
+  std::atomic<bool> running{true};
+  std::mutex mutex;
+  std::map<VirtualTime, Clock::time_point> asked;  // by stamp
+  std::vector<double> delays_ms;
+  std::vector<std::uint64_t> received(static_cast<std::size_t>(watchers), 0);
+
+  std::vector<std::unique_ptr<RelayLink>> watcher_links;
+  for (int i = 0; i < watchers; ++i) watcher_links.push_back(RelayLink::Connect(*link, Role::Watcher, error));
+  std::vector<std::unique_ptr<RelayLink>> seat_links;
+  for (int i = 0; i < 3; ++i) seat_links.push_back(RelayLink::Connect(*link, Role::Seat, error));
+  for (const auto& l : watcher_links) {
+    if (!l) return 1;
+  }
+  for (const auto& l : seat_links) {
+    if (!l) return 1;
+  }
+
+  std::vector<std::thread> threads;
+  for (int w = 0; w < watchers; ++w) {
+    threads.emplace_back([&, w] {
+      while (running) {
+        const std::optional<RelayMessage> message = watcher_links[static_cast<std::size_t>(w)]->Next(std::chrono::milliseconds(50));
+        if (!message) continue;
+        received[static_cast<std::size_t>(w)] += Encode(*message).size();
+        if (w != 0) continue;
+        if (const auto* keys = std::get_if<Keys>(&*message)) {
+          const std::lock_guard lock(mutex);
+          for (const LoggedKey& key : keys->keys) {
+            const auto found = asked.find(key.at);
+            if (found != asked.end()) {
+              delays_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - found->second).count());
+            }
+          }
+        }
+      }
+    });
+  }
+
+  const VirtualTime delay = kDefaultInputDelay;
+  const Clock::time_point start = Clock::now();
+  const double cpu_before = CpuSecondsOf(relay);
+  threads.emplace_back([&] {
+    // Three players in step with the wall clock: horizons every 10 ms, four keys a second
+    // each, a fingerprint every second.
+    for (int tick = 0; running; ++tick) {
+      const VirtualTime now = VirtualTime(tick) * kBaseRateHz / 100;
+      for (int s = 0; s < 3; ++s) {
+        RelayLink& seat = *seat_links[static_cast<std::size_t>(s)];
+        if (tick % 25 == s * 8) {
+          const VirtualTime at = now + delay + static_cast<VirtualTime>(s);
+          {
+            const std::lock_guard lock(mutex);
+            asked[at] = Clock::now();
+          }
+          seat.Send(AskKey{at, Key::Ordinary(static_cast<std::uint8_t>("qwe"[s]))});
+        }
+        seat.Send(Horizon{now + delay});
+        if (tick % 100 == 0 && tick > 0) seat.Send(Fingerprint{static_cast<std::uint32_t>(tick / 100), 1});
+      }
+      for (const auto& w : watcher_links) {
+        if (tick % 100 == 0 && tick > 0) w->Send(Fingerprint{static_cast<std::uint32_t>(tick / 100), 1});
+      }
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * (tick + 1)));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double cpu = CpuSecondsOf(relay) - cpu_before;
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  running = false;
+  for (std::thread& t : threads) t.join();
+
+  std::sort(delays_ms.begin(), delays_ms.end());
+  std::uint64_t total = 0;
+  for (const std::uint64_t bytes : received) total += bytes;
+  std::printf("relay CPU with 3 seats and %d watchers at play pace: %.1f%% of one core (%.2f s in %.1f s)\n", watchers,
+              100 * cpu / wall, cpu, wall);
+  std::printf("payload received per watcher: %.0f bytes/s (WebSocket framing adds 2 bytes a message)\n",
+              static_cast<double>(total) / watchers / wall);
+  if (!delays_ms.empty()) {
+    std::printf("key asked -> in a watcher's log: median %.2f ms, 99%% %.2f ms, max %.2f ms (%zu keys); D = %.0f ms\n",
+                delays_ms[delays_ms.size() / 2], delays_ms[delays_ms.size() * 99 / 100], delays_ms.back(),
+                delays_ms.size(), ToSeconds(delay) * 1000);
+  }
+  for (auto& l : seat_links) l->Close();
+  for (auto& l : watcher_links) l->Close();
+  kill(relay, SIGTERM);
+  waitpid(relay, nullptr, 0);
+  return 0;
+}
+
+}  // namespace
+}  // namespace vingurkas::online
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: relay_load PROGRAM [WATCHERS] [SECONDS]\n";
+    return 2;
+  }
+  return vingurkas::online::Run(argv[1], argc > 2 ? std::stoi(argv[2]) : 50, argc > 3 ? std::stoi(argv[3]) : 20);
+}
