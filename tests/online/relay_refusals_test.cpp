@@ -160,5 +160,24 @@ TEST(RelayRefusals, APeerWithTheWrongLinkSaysWhyAndRunsNothing) {
   EXPECT_EQ(LastLineOf(relay.Out()), "session ended at 0.000000");
 }
 
+TEST(RelayRefusals, PeersOutOfStepEndTheSessionForEveryoneWithOneMessage) {
+  ScratchDir dir;
+  RelayProgram relay(dir, {"--seats", "1", "--record", dir / "session.keys"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  RawPeer seat(relay.Port(), "/" + relay.Key());
+  RawPeer watcher(relay.Port(), "/" + relay.Key());
+  seat.Send(HelloFrom(Role::Seat));
+  watcher.Send(HelloFrom(Role::Watcher));
+  seat.Send(Encode(PeerMessage{Fingerprint{1, 0x1111}}));
+  ASSERT_TRUE(relay.Shows("a watcher (", true));
+  watcher.Send(Encode(PeerMessage{Fingerprint{1, 0x2222}}));
+  const std::string message = "the game went out of step at second 1: the computers' pictures differ";
+  EXPECT_EQ(seat.LastWord(), message);
+  EXPECT_EQ(watcher.LastWord(), message);
+  EXPECT_EQ(relay.Wait(), 1);
+  EXPECT_TRUE(LastLineOf(relay.Out()).starts_with("session ended at ")) << relay.Out();
+  EXPECT_TRUE(std::filesystem::exists(dir / "session.keys")) << "the log is kept to find the cause";
+}
+
 }  // namespace
 }  // namespace vingurkas::online
