@@ -12,7 +12,6 @@ namespace vingurkas::fuzz {
 
 namespace {
 
-constexpr std::uint32_t kHundredthsPerDay = 8640000;
 constexpr std::uint8_t kFirstLongGap = 200;
 constexpr VirtualTime kLongGapStep = 2 * kBaseRateHz;
 
@@ -21,10 +20,6 @@ VirtualTime GapOf(std::uint8_t code) {
   return VirtualTime{static_cast<unsigned>(code - kFirstLongGap + 1)} * kLongGapStep;
 }
 
-TimeOfDay TimeOfDayFromHundredths(std::uint32_t hundredths) {
-  const int total = static_cast<int>(hundredths % kHundredthsPerDay);
-  return {total / 360000, total / 6000 % 60, total / 100 % 60, total % 100};
-}
 
 unsigned StageShown(const Display& display, unsigned stages_so_far) {
   switch (display.mode) {

@@ -11,11 +11,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kWaitStep{100};
 
-TimeOfDay TimeOfDayFromHundredths(std::uint32_t hundredths) {
-  return TimeOfDay{static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
-                   static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
-}
-
 class NetworkHost final : public Host {
  public:
   NetworkHost(const HostOptions& options, std::unique_ptr<RelayLink> link, PeerSession session)

@@ -25,6 +25,14 @@ struct TimeOfDay {
   int hundredths = 0;
 };
 
+inline constexpr std::uint32_t kHundredthsPerDay = 8640000;
+
+// The time of day `hundredths` after midnight; past a day, counted from midnight again.
+constexpr TimeOfDay TimeOfDayFromHundredths(std::uint64_t hundredths) {
+  const auto day = static_cast<int>(hundredths % kHundredthsPerDay);
+  return TimeOfDay{day / 360000, day / 6000 % 60, day / 100 % 60, day % 100};
+}
+
 // Units since midnight at the start of the hundredth that `time` names.
 constexpr VirtualTime UnitsSinceMidnight(const TimeOfDay& time) {
   const VirtualTime hundredths =

@@ -10,13 +10,14 @@
 #include "gameflow/run_game.h"
 #include "services/services.h"
 #include "services/text_screen.h"
+#include "support/seconds.h"
 
 namespace vingurkas {
 namespace {
 
 using testing::RowTextTrimmed;
 
-VirtualTime Seconds(double s) { return static_cast<VirtualTime>(s * static_cast<double>(kBaseRateHz)); }
+using testing::Seconds;
 
 Key Char(char c) { return Key::Ordinary(static_cast<std::uint8_t>(c)); }
 constexpr Key kEnter = Key::Ordinary('\r');

@@ -13,6 +13,7 @@
 #include "host/key_script.h"
 #include "robustness/session.h"
 #include "services/text_screen.h"
+#include "support/seconds.h"
 
 namespace vingurkas {
 namespace {
@@ -28,7 +29,7 @@ using testing::Screen;
 using testing::SessionRun;
 using testing::TestMachine;
 
-VirtualTime Seconds(double s) { return static_cast<VirtualTime>(s * static_cast<double>(kBaseRateHz)); }
+using testing::Seconds;
 
 // Keys typed all at once at `at`.
 void Flood(Machine& machine, double at, Key key, int count) {

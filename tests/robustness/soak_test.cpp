@@ -27,6 +27,7 @@
 #include "robustness/live_heap.h"
 #include "robustness/session.h"
 #include "services/services.h"
+#include "support/seconds.h"
 
 namespace vingurkas {
 namespace {
@@ -45,7 +46,7 @@ constexpr VirtualTime kSampleEvery = kHour;
 // A soak this long has given every answer of the game; a shorter one may not have.
 constexpr double kHoursForEveryWay = 12;
 
-VirtualTime Seconds(double s) { return static_cast<VirtualTime>(s * static_cast<double>(kBaseRateHz)); }
+using testing::Seconds;
 
 struct MemorySample {
   std::size_t resident_bytes = 0;
@@ -316,8 +317,7 @@ TEST(Soak, ADayOfRandomPlayKeepsMemoryFlatAndEveryRunReplays) {
   while (day_so_far < day) {
     // Any time of day, the last minutes before midnight included.
     const int start_hundredths = std::uniform_int_distribution<int>(0, 8640000 - 1)(dice);
-    const TimeOfDay start{start_hundredths / 360000, start_hundredths / 6000 % 60, start_hundredths / 100 % 60,
-                          start_hundredths % 100};
+    const TimeOfDay start = TimeOfDayFromHundredths(static_cast<std::uint64_t>(start_hundredths));
     RunEnd end;
     {
       const auto game = std::make_unique<Game>();

@@ -55,7 +55,7 @@ struct WatchedMachine {
 // The time of day `seconds` (to the hundredth) before midnight.
 inline TimeOfDay TimeBeforeMidnight(double seconds) {
   const int hundredths = 8640000 - static_cast<int>(seconds * 100 + 0.5);
-  return TimeOfDay{hundredths / 360000, hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100};
+  return TimeOfDayFromHundredths(static_cast<std::uint64_t>(hundredths));
 }
 
 inline std::deque<Key> Repeated(Key key, int count) { return std::deque<Key>(static_cast<std::size_t>(count), key); }

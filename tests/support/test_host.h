@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/services.h"
+#include "support/seconds.h"
 
 namespace vingurkas::testing {
 
@@ -38,8 +39,6 @@ struct TestMachine {
   TestHost host;
   Machine machine;
 };
-
-inline VirtualTime Seconds(double s) { return static_cast<VirtualTime>(s * static_cast<double>(kBaseRateHz)); }
 
 // Types each character of `text` as an ordinary key at virtual time `at`.
 inline void TypeText(Machine& machine, VirtualTime at, const std::string& text) {

@@ -35,17 +35,6 @@ enum class PictureNews {
   Shown,    // a new picture shown
 };
 
-// The time of day a start hundredth leaves in the machine, back as the clock shows it.
-TimeOfDay TimeOfDayAt(VirtualTime units_since_midnight) {
-  const VirtualTime hundredths = units_since_midnight * 100 / kBaseRateHz;
-  TimeOfDay time;
-  time.hundredths = static_cast<int>(hundredths % 100);
-  time.seconds = static_cast<int>(hundredths / 100 % 60);
-  time.minutes = static_cast<int>(hundredths / 6000 % 60);
-  time.hours = static_cast<int>(hundredths / 360000 % 24);
-  return time;
-}
-
 TimeOfDay LocalTimeOfDay() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -93,7 +82,8 @@ class SdlWindowHost final : public WindowHost {
 
   void Begin(Machine& machine) override {
     machine_ = &machine;
-    start_ = TimeOfDayAt(machine.StartUnitsSinceMidnight());
+    // The time of day the start hundredth left in the machine, back as the clock shows it.
+    start_ = TimeOfDayFromHundredths(machine.StartUnitsSinceMidnight() * 100 / kBaseRateHz);
     PacedHost::Begin(machine);
   }
 

@@ -36,6 +36,7 @@
 #include "robustness/window/x_window_place.h"
 #include "screens/screen_test_support.h"
 #include "services/text_screen.h"
+#include "support/seconds.h"
 
 extern char** environ;
 
@@ -52,7 +53,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-VirtualTime Seconds(double s) { return static_cast<VirtualTime>(s * static_cast<double>(kBaseRateHz)); }
+using testing::Seconds;
 Key Char(char c) { return Key::Ordinary(static_cast<std::uint8_t>(c)); }
 const Key kEnter = Key::Ordinary(13);
 const Key kEsc = Key::Ordinary(27);
