@@ -169,12 +169,11 @@ int main(int argc, char** argv) {
     std::cerr << "vingurkas: " << *problem << '\n';
     return kExitBadArguments;
   }
-  // The relay takes its signals in its own event loop; a peer waits on the network where
-  // no stop request is looked at, so a signal ends it as it always did.
+  // The relay takes its signals in its own event loop.
   if (command_line.relay) return online::RunRelay(command_line.relay_options, std::cout, std::cerr);
-  if (!command_line.join_link.empty()) return RunPeer(command_line);
   // Before the window opens: SDL leaves signals alone that the program already handles.
   StopOnSignals();
+  if (!command_line.join_link.empty()) return RunPeer(command_line);
   if (!command_line.headless) return RunWindow(command_line.host, command_line.window);
   return RunHeadless(command_line.host);
 }

@@ -1,6 +1,7 @@
 #include "online/network_host.h"
 
 #include "host/headless/headless_host.h"
+#include "host/stop_signals.h"
 #include "online/fingerprint.h"
 #include "online/peer_session.h"
 #include "online/relay_link.h"
@@ -28,6 +29,8 @@ class NetworkHost final : public Host {
     Take(machine, std::chrono::milliseconds(0));
     Report(machine);
     while (session_.FrontierAt() <= machine.Now()) {
+      // A signal stops a peer that waits as the time limit would.
+      if (StopSignalled()) inner_.Sync(machine, reason);
       Report(machine, true);
       Take(machine, kWaitStep);
     }
@@ -102,6 +105,10 @@ std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const KeyS
   // The session starts when its first seat joins; until then there is nothing to run.
   for (;;) {
     const std::optional<RelayMessage> message = relay->Next(kWaitStep);
+    if (!message && StopSignalled()) {
+      error = "stopped before the session started";
+      return std::nullopt;
+    }
     if (!message) {
       if (!relay->Lost()) continue;
       error = "lost the relay before the session started";

@@ -217,5 +217,21 @@ TEST(SessionRuns, EveryPeerStopsWhenTheRelayIsKilledAndLeavesItsFiles) {
   EXPECT_TRUE(std::filesystem::exists(dir / "seat1.tones"));
 }
 
+TEST(SessionRuns, APeerWaitingOnTheFrontierStopsOnASignalWithItsFiles) {
+  ScratchDir dir;
+  RelayProgram relay(dir, {"--seats", "2", "--wait"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Program seat(dir, "seat", {"--headless", "--join", relay.Link(), "--keys", dir.Write("seat.keys", "1 Space\n"),
+                             "--shot", "end=" + dir / "end.png"});
+  // Alone of two seats under --wait, it waits at the start until the signal.
+  ASSERT_TRUE(relay.Shows("seat 1 (", true));
+  seat.Signal(SIGTERM);
+  ASSERT_EQ(seat.Wait(), 0) << seat.Err();
+  EXPECT_TRUE(LastLineOf(seat.Out()).starts_with("stopped at ")) << seat.Out();
+  EXPECT_FALSE(ReadWholeFile(dir / "end.png").empty());
+  relay.Signal(SIGHUP);
+  EXPECT_EQ(relay.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace vingurkas::online
