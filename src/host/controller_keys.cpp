@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
+#include "services/scan_codes.h"
+
 namespace vingurkas {
-
-namespace {
-constexpr std::uint8_t kScanF1 = 59;  // F1 to F10: 59 to 68
-constexpr std::uint8_t kScanF11 = 133;  // F11, F12: 133, 134
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
-
-// The scan code of F1 to F12, numbered from 1.
-std::uint8_t FunctionKeyScan(int f) {
-  return static_cast<std::uint8_t>(f <= 10 ? kScanF1 + (f - 1) : kScanF11 + (f - 11));
-}
-}  // namespace
 
 std::optional<Key> ControllerKey(int number, ControllerButton button) {
   switch (button) {
@@ -22,14 +12,14 @@ std::optional<Key> ControllerKey(int number, ControllerButton button) {
     case ControllerButton::B: {
       if (number < 1 || number > kControllersWithOwnKeys) return std::nullopt;
       const int f = 2 * number - (button == ControllerButton::A ? 1 : 0);
-      return Key::Extended(FunctionKeyScan(f));
+      return Key::Extended(scan::FunctionKey(f));
     }
     case ControllerButton::X: return Key::Ordinary('n');
     case ControllerButton::Y: return Key::Ordinary('t');
     case ControllerButton::Back: return Key::Ordinary(27);
     case ControllerButton::Start: return Key::Ordinary(13);
-    case ControllerButton::DpadLeft: return Key::Extended(kScanLeft);
-    case ControllerButton::DpadRight: return Key::Extended(kScanRight);
+    case ControllerButton::DpadLeft: return Key::Extended(scan::kLeft);
+    case ControllerButton::DpadRight: return Key::Extended(scan::kRight);
   }
   return std::nullopt;
 }

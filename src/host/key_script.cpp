@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/shown_text.h"
+#include "services/scan_codes.h"
 
 namespace vingurkas {
 
@@ -26,29 +27,41 @@ struct NamedKey {
 const std::vector<NamedKey>& NamedKeys() {
   static const std::vector<NamedKey> table = [] {
     std::vector<NamedKey> named = {
-        {"Enter", Key::Ordinary(13)},      {"Esc", Key::Ordinary(27)},
-        {"Tab", Key::Ordinary(9)},         {"Backspace", Key::Ordinary(8)},
-        {"Space", Key::Ordinary(32)},      {"Ctrl+Enter", Key::Ordinary(10)},
-        {"Up", Key::Extended(72)},         {"Down", Key::Extended(80)},
-        {"Left", Key::Extended(75)},       {"Right", Key::Extended(77)},
-        {"Home", Key::Extended(71)},       {"End", Key::Extended(79)},
-        {"PgUp", Key::Extended(73)},       {"PgDn", Key::Extended(81)},
-        {"Ins", Key::Extended(82)},        {"Del", Key::Extended(83)},
-        {"Shift+Tab", Key::Extended(15)},  {"Ctrl+Left", Key::Extended(115)},
-        {"Ctrl+Right", Key::Extended(116)}, {"Ctrl+Home", Key::Extended(119)},
-        {"Ctrl+End", Key::Extended(117)},  {"Ctrl+PgUp", Key::Extended(132)},
-        {"Ctrl+PgDn", Key::Extended(118)}, {"F11", Key::Extended(133)},
-        {"F12", Key::Extended(134)},
+        {"Enter", Key::Ordinary(13)},
+        {"Esc", Key::Ordinary(27)},
+        {"Tab", Key::Ordinary(9)},
+        {"Backspace", Key::Ordinary(8)},
+        {"Space", Key::Ordinary(32)},
+        {"Ctrl+Enter", Key::Ordinary(10)},
+        {"Up", Key::Extended(scan::kUp)},
+        {"Down", Key::Extended(scan::kDown)},
+        {"Left", Key::Extended(scan::kLeft)},
+        {"Right", Key::Extended(scan::kRight)},
+        {"Home", Key::Extended(scan::kHome)},
+        {"End", Key::Extended(scan::kEnd)},
+        {"PgUp", Key::Extended(scan::kPageUp)},
+        {"PgDn", Key::Extended(scan::kPageDown)},
+        {"Ins", Key::Extended(scan::kInsert)},
+        {"Del", Key::Extended(scan::kDelete)},
+        {"Shift+Tab", Key::Extended(scan::kShiftTab)},
+        {"Ctrl+Left", Key::Extended(scan::kCtrlLeft)},
+        {"Ctrl+Right", Key::Extended(scan::kCtrlRight)},
+        {"Ctrl+Home", Key::Extended(scan::kCtrlHome)},
+        {"Ctrl+End", Key::Extended(scan::kCtrlEnd)},
+        {"Ctrl+PgUp", Key::Extended(scan::kCtrlPageUp)},
+        {"Ctrl+PgDn", Key::Extended(scan::kCtrlPageDown)},
+        {"F11", Key::Extended(scan::kF11)},
+        {"F12", Key::Extended(scan::kF12)},
     };
     for (int f = 1; f <= 10; ++f) {
-      named.push_back({std::string("F").append(std::to_string(f)), Key::Extended(static_cast<std::uint8_t>(58 + f))});
+      named.push_back({std::string("F").append(std::to_string(f)), Key::Extended(scan::FunctionKey(f))});
     }
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       named.push_back({std::string("Ctrl+") + letter, Key::Ordinary(static_cast<std::uint8_t>(letter - 'A' + 1))});
     }
     // Alt+letter gives the letter key's scan code, numbered along the keyboard's rows.
     const std::array<std::pair<std::string_view, int>, 3> rows = {
-        {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}}};
+        {{"QWERTYUIOP", scan::kAltQ}, {"ASDFGHJKL", scan::kAltA}, {"ZXCVBNM", scan::kAltZ}}};
     for (const auto& [letters, first_scan] : rows) {
       for (std::size_t i = 0; i < letters.size(); ++i) {
         named.push_back(

@@ -3,30 +3,11 @@
 #include <SDL2/SDL_keyboard.h>
 
 #include "services/code_page_437.h"
+#include "services/scan_codes.h"
 
 namespace vingurkas {
 
 namespace {
-
-// The PC keyboard's scan codes that the extended keys are named by.
-namespace pc {
-constexpr std::uint8_t kShiftTab = 15;
-constexpr std::uint8_t kCtrl2 = 3;
-constexpr std::uint8_t kF1 = 59;          // F1 to F10: 59 to 68
-constexpr std::uint8_t kShiftF1 = 84;     // 84 to 93
-constexpr std::uint8_t kCtrlF1 = 94;      // 94 to 103
-constexpr std::uint8_t kAltF1 = 104;      // 104 to 113
-constexpr std::uint8_t kF11 = 133;        // F11, F12: 133, 134; Shift 135, 136;
-constexpr std::uint8_t kShiftF11 = 135;   // Ctrl 137, 138; Alt 139, 140
-constexpr std::uint8_t kCtrlF11 = 137;
-constexpr std::uint8_t kAltF11 = 139;
-constexpr std::uint8_t kCtrlPrintScreen = 114;
-constexpr std::uint8_t kAlt1 = 120;       // Alt+1 to Alt+0, Alt+-, Alt+=: 120 to 131
-constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77;
-constexpr std::uint8_t kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
-constexpr std::uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPageDown = 118;
-constexpr std::uint8_t kCtrlHome = 119, kCtrlPageUp = 132;
-}  // namespace pc
 
 struct Modifiers {
   bool shift = false;
@@ -50,10 +31,10 @@ std::optional<std::uint8_t> AltScanCode(int scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return kLetters[scancode - SDL_SCANCODE_A];
   // SDL numbers 1 to 9, 0 from 30 to 39, like the PC's order from 2 to 11.
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
-    return static_cast<std::uint8_t>(pc::kAlt1 + (scancode - SDL_SCANCODE_1));
+    return static_cast<std::uint8_t>(scan::kAlt1 + (scancode - SDL_SCANCODE_1));
   }
-  if (scancode == SDL_SCANCODE_MINUS) return pc::kAlt1 + 10;
-  if (scancode == SDL_SCANCODE_EQUALS) return pc::kAlt1 + 11;
+  if (scancode == SDL_SCANCODE_MINUS) return scan::kAlt1 + 10;
+  if (scancode == SDL_SCANCODE_EQUALS) return scan::kAlt1 + 11;
   return std::nullopt;
 }
 
@@ -61,30 +42,30 @@ std::optional<std::uint8_t> AltScanCode(int scancode) {
 // is off, or on with Shift held (the two cancel, as on the PC).
 std::optional<std::uint8_t> CursorScanCode(int scancode, const Modifiers& modifiers) {
   switch (scancode) {
-    case SDL_SCANCODE_UP: return pc::kUp;
-    case SDL_SCANCODE_DOWN: return pc::kDown;
-    case SDL_SCANCODE_LEFT: return pc::kLeft;
-    case SDL_SCANCODE_RIGHT: return pc::kRight;
-    case SDL_SCANCODE_HOME: return pc::kHome;
-    case SDL_SCANCODE_END: return pc::kEnd;
-    case SDL_SCANCODE_PAGEUP: return pc::kPageUp;
-    case SDL_SCANCODE_PAGEDOWN: return pc::kPageDown;
-    case SDL_SCANCODE_INSERT: return pc::kInsert;
-    case SDL_SCANCODE_DELETE: return pc::kDelete;
+    case SDL_SCANCODE_UP: return scan::kUp;
+    case SDL_SCANCODE_DOWN: return scan::kDown;
+    case SDL_SCANCODE_LEFT: return scan::kLeft;
+    case SDL_SCANCODE_RIGHT: return scan::kRight;
+    case SDL_SCANCODE_HOME: return scan::kHome;
+    case SDL_SCANCODE_END: return scan::kEnd;
+    case SDL_SCANCODE_PAGEUP: return scan::kPageUp;
+    case SDL_SCANCODE_PAGEDOWN: return scan::kPageDown;
+    case SDL_SCANCODE_INSERT: return scan::kInsert;
+    case SDL_SCANCODE_DELETE: return scan::kDelete;
     default: break;
   }
   if (modifiers.num_lock != modifiers.shift) return std::nullopt;
   switch (scancode) {
-    case SDL_SCANCODE_KP_8: return pc::kUp;
-    case SDL_SCANCODE_KP_2: return pc::kDown;
-    case SDL_SCANCODE_KP_4: return pc::kLeft;
-    case SDL_SCANCODE_KP_6: return pc::kRight;
-    case SDL_SCANCODE_KP_7: return pc::kHome;
-    case SDL_SCANCODE_KP_1: return pc::kEnd;
-    case SDL_SCANCODE_KP_9: return pc::kPageUp;
-    case SDL_SCANCODE_KP_3: return pc::kPageDown;
-    case SDL_SCANCODE_KP_0: return pc::kInsert;
-    case SDL_SCANCODE_KP_PERIOD: return pc::kDelete;
+    case SDL_SCANCODE_KP_8: return scan::kUp;
+    case SDL_SCANCODE_KP_2: return scan::kDown;
+    case SDL_SCANCODE_KP_4: return scan::kLeft;
+    case SDL_SCANCODE_KP_6: return scan::kRight;
+    case SDL_SCANCODE_KP_7: return scan::kHome;
+    case SDL_SCANCODE_KP_1: return scan::kEnd;
+    case SDL_SCANCODE_KP_9: return scan::kPageUp;
+    case SDL_SCANCODE_KP_3: return scan::kPageDown;
+    case SDL_SCANCODE_KP_0: return scan::kInsert;
+    case SDL_SCANCODE_KP_PERIOD: return scan::kDelete;
     default: return std::nullopt;
   }
 }
@@ -92,12 +73,12 @@ std::optional<std::uint8_t> CursorScanCode(int scancode, const Modifiers& modifi
 // Ctrl with a cursor key: only these have codes the game can see.
 std::optional<std::uint8_t> CtrlCursorScanCode(std::uint8_t cursor) {
   switch (cursor) {
-    case pc::kLeft: return pc::kCtrlLeft;
-    case pc::kRight: return pc::kCtrlRight;
-    case pc::kEnd: return pc::kCtrlEnd;
-    case pc::kPageDown: return pc::kCtrlPageDown;
-    case pc::kHome: return pc::kCtrlHome;
-    case pc::kPageUp: return pc::kCtrlPageUp;
+    case scan::kLeft: return scan::kCtrlLeft;
+    case scan::kRight: return scan::kCtrlRight;
+    case scan::kEnd: return scan::kCtrlEnd;
+    case scan::kPageDown: return scan::kCtrlPageDown;
+    case scan::kHome: return scan::kCtrlHome;
+    case scan::kPageUp: return scan::kCtrlPageUp;
     default: return std::nullopt;
   }
 }
@@ -107,16 +88,16 @@ std::optional<Key> FunctionKey(int scancode, const Modifiers& modifiers) {
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) index = scancode - SDL_SCANCODE_F1;
   if (index < 0) return std::nullopt;
   if (index < 10) {
-    const std::uint8_t base = modifiers.alt    ? pc::kAltF1
-                              : modifiers.ctrl  ? pc::kCtrlF1
-                              : modifiers.shift ? pc::kShiftF1
-                                                : pc::kF1;
+    const std::uint8_t base = modifiers.alt    ? scan::kAltF1
+                              : modifiers.ctrl  ? scan::kCtrlF1
+                              : modifiers.shift ? scan::kShiftF1
+                                                : scan::kF1;
     return Key::Extended(static_cast<std::uint8_t>(base + index));
   }
-  const std::uint8_t base = modifiers.alt    ? pc::kAltF11
-                            : modifiers.ctrl  ? pc::kCtrlF11
-                            : modifiers.shift ? pc::kShiftF11
-                                              : pc::kF11;
+  const std::uint8_t base = modifiers.alt    ? scan::kAltF11
+                            : modifiers.ctrl  ? scan::kCtrlF11
+                            : modifiers.shift ? scan::kShiftF11
+                                              : scan::kF11;
   return Key::Extended(static_cast<std::uint8_t>(base + index - 10));
 }
 
@@ -146,9 +127,9 @@ std::optional<Key> Translate(const KeyPress& press) {
       return Key::Ordinary(8);
     case SDL_SCANCODE_TAB:
       if (modifiers.alt || modifiers.ctrl) return std::nullopt;
-      return modifiers.shift ? Key::Extended(pc::kShiftTab) : Key::Ordinary(9);
+      return modifiers.shift ? Key::Extended(scan::kShiftTab) : Key::Ordinary(9);
     case SDL_SCANCODE_PRINTSCREEN:
-      if (modifiers.ctrl && !modifiers.alt) return Key::Extended(pc::kCtrlPrintScreen);
+      if (modifiers.ctrl && !modifiers.alt) return Key::Extended(scan::kCtrlPrintScreen);
       return std::nullopt;
     default:
       break;
@@ -158,7 +139,7 @@ std::optional<Key> Translate(const KeyPress& press) {
     if (press.keycode >= SDLK_a && press.keycode <= SDLK_z) {
       return Key::Ordinary(static_cast<std::uint8_t>(press.keycode - SDLK_a + 1));
     }
-    if (press.scancode == SDL_SCANCODE_2) return Key::Extended(pc::kCtrl2);
+    if (press.scancode == SDL_SCANCODE_2) return Key::Extended(scan::kCtrl2);
     return std::nullopt;
   }
   if (modifiers.alt && !modifiers.ctrl) {

@@ -17,22 +17,22 @@ constexpr std::array<bool, 256> MakeDeliveredScanCodes() {
   const auto mark = [&delivered](int first, int last) {
     for (int scan = first; scan <= last; ++scan) delivered[static_cast<std::size_t>(scan)] = true;
   };
-  mark(3, 3);      // Ctrl+2
-  mark(15, 15);    // Shift+Tab
-  mark(16, 25);    // Alt+Q to Alt+P
-  mark(30, 38);    // Alt+A to Alt+L
-  mark(44, 50);    // Alt+Z to Alt+M
-  mark(59, 68);    // F1 to F10
-  mark(71, 73);    // Home, Up, Page Up
-  mark(75, 75);    // Left
-  mark(77, 77);    // Right
-  mark(79, 83);    // End, Down, Page Down, Insert, Delete
-  mark(84, 113);   // Shift, Ctrl and Alt with F1 to F10
-  mark(114, 114);  // Ctrl+Print Screen
-  mark(115, 119);  // Ctrl+Left, Ctrl+Right, Ctrl+End, Ctrl+Page Down, Ctrl+Home
-  mark(120, 131);  // Alt+1 to Alt+0, Alt+-, Alt+=
-  mark(132, 132);  // Ctrl+Page Up
-  mark(133, 140);  // F11, F12 and their Shift, Ctrl and Alt forms
+  mark(scan::kCtrl2, scan::kCtrl2);
+  mark(scan::kShiftTab, scan::kShiftTab);
+  mark(scan::kAltQ, scan::kAltQ + 9);  // Alt+Q to Alt+P
+  mark(scan::kAltA, scan::kAltA + 8);  // Alt+A to Alt+L
+  mark(scan::kAltZ, scan::kAltZ + 6);  // Alt+Z to Alt+M
+  mark(scan::kF1, scan::kF1 + 9);      // F1 to F10
+  mark(scan::kHome, scan::kPageUp);    // Home, Up, Page Up
+  mark(scan::kLeft, scan::kLeft);
+  mark(scan::kRight, scan::kRight);
+  mark(scan::kEnd, scan::kDelete);          // End, Down, Page Down, Insert, Delete
+  mark(scan::kShiftF1, scan::kAltF1 + 9);   // Shift, Ctrl and Alt with F1 to F10
+  mark(scan::kCtrlPrintScreen, scan::kCtrlPrintScreen);
+  mark(scan::kCtrlLeft, scan::kCtrlHome);   // Ctrl+Left, Ctrl+Right, Ctrl+End, Ctrl+Page Down, Ctrl+Home
+  mark(scan::kAlt1, scan::kAlt1 + 11);      // Alt+1 to Alt+0, Alt+-, Alt+=
+  mark(scan::kCtrlPageUp, scan::kCtrlPageUp);
+  mark(scan::kF11, scan::kAltF11 + 1);      // F11, F12 and their Shift, Ctrl and Alt forms
   return delivered;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/scan_codes.h"
 #include "services/virtual_time.h"
 
 namespace vingurkas {
@@ -48,10 +49,10 @@ struct Keyboard {
 };
 
 namespace keys {
-inline const KeyCode kUp{'\0', '\x48'};
-inline const KeyCode kDown{'\0', '\x50'};
-inline const KeyCode kLeft{'\0', '\x4b'};
-inline const KeyCode kRight{'\0', '\x4d'};
+inline const KeyCode kUp{'\0', static_cast<char>(scan::kUp)};
+inline const KeyCode kDown{'\0', static_cast<char>(scan::kDown)};
+inline const KeyCode kLeft{'\0', static_cast<char>(scan::kLeft)};
+inline const KeyCode kRight{'\0', static_cast<char>(scan::kRight)};
 inline const KeyCode kEnter{"\r"};
 inline const KeyCode kEsc{"\x1b"};
 }  // namespace keys

@@ -10,6 +10,7 @@
 #include "services/cost_table.h"
 #include "services/keyboard.h"
 #include "services/machine.h"
+#include "services/scan_codes.h"
 #include "services/program.h"
 #include "services/text.h"
 #include "services/tone.h"
@@ -72,27 +73,27 @@ constexpr Binding kOrdinaryBindings[] = {
 
 // Extended keys by their scan code; every scan code not listed beeps.
 constexpr Binding kExtendedBindings[] = {
-    {59, Edit::None},  // F1 to F10
-    {60, Edit::None},
-    {61, Edit::None},
-    {62, Edit::None},
-    {63, Edit::None},
-    {64, Edit::None},
-    {65, Edit::None},
-    {66, Edit::None},
-    {67, Edit::None},
-    {68, Edit::None},
-    {133, Edit::None},  // F11
-    {134, Edit::None},  // F12
-    {71, Edit::Home},
-    {75, Edit::Left},
-    {77, Edit::RightOrBlank},  // Right
-    {79, Edit::End},
-    {82, Edit::SwitchMode},    // Insert
-    {83, Edit::Delete},
-    {115, Edit::WordLeft},     // Ctrl+Left
-    {116, Edit::WordRight},    // Ctrl+Right
-    {117, Edit::EraseToEnd},   // Ctrl+End
+    {scan::FunctionKey(1), Edit::None},
+    {scan::FunctionKey(2), Edit::None},
+    {scan::FunctionKey(3), Edit::None},
+    {scan::FunctionKey(4), Edit::None},
+    {scan::FunctionKey(5), Edit::None},
+    {scan::FunctionKey(6), Edit::None},
+    {scan::FunctionKey(7), Edit::None},
+    {scan::FunctionKey(8), Edit::None},
+    {scan::FunctionKey(9), Edit::None},
+    {scan::FunctionKey(10), Edit::None},
+    {scan::kF11, Edit::None},
+    {scan::kF12, Edit::None},
+    {scan::kHome, Edit::Home},
+    {scan::kLeft, Edit::Left},
+    {scan::kRight, Edit::RightOrBlank},
+    {scan::kEnd, Edit::End},
+    {scan::kInsert, Edit::SwitchMode},
+    {scan::kDelete, Edit::Delete},
+    {scan::kCtrlLeft, Edit::WordLeft},
+    {scan::kCtrlRight, Edit::WordRight},
+    {scan::kCtrlEnd, Edit::EraseToEnd},
 };
 
 template <std::size_t n>
