@@ -13,6 +13,7 @@
 #include "host/browser/browser_page.h"
 #include "host/browser/browser_sound.h"
 #include "host/png_shot.h"
+#include "host/shown_picture.h"
 #include "host/heard_tones.h"
 #include "host/paced_host.h"
 #include "services/machine.h"
@@ -44,34 +45,6 @@ const char* EndName(EndKind kind) {
 bool ShowsPicture(const Display& display) {
   return display.mode != ScreenMode::Text && display.width > 0 && display.height > 0;
 }
-
-// The last picture the page was given, to tell a new picture from one drawn again the same.
-class ShownPicture {
- public:
-  bool SameAs(const Display& display) const {
-    if (!any_) return false;
-    if (!ShowsPicture(display)) return width_ == 0;
-    return display.width == width_ && display.height == height_ && display.palette == palette_ &&
-           std::equal(pixels_.begin(), pixels_.end(), display.pixels.begin());
-  }
-
-  void Remember(const Display& display) {
-    any_ = true;
-    const bool picture = ShowsPicture(display);
-    width_ = picture ? display.width : 0;
-    height_ = picture ? display.height : 0;
-    palette_ = display.palette;
-    const auto count = static_cast<std::ptrdiff_t>(width_) * height_;
-    pixels_.assign(display.pixels.begin(), display.pixels.begin() + count);
-  }
-
- private:
-  bool any_ = false;
-  int width_ = 0;
-  int height_ = 0;
-  Palette palette_{};
-  std::vector<std::uint8_t> pixels_;
-};
 
 struct PendingShot {
   VirtualTime at = 0;
@@ -201,7 +174,7 @@ class BrowserHost final : public PacedHost {
 
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
     // A picture drawn again the same is no news: the host may look in less often.
-    if (machine.PictureChanged() && shown_.SameAs(machine.display)) machine.TakePicture();
+    if (machine.PictureChanged() && shown_.Matches(machine.display)) machine.TakePicture();
     const bool busy = machine.PictureChanged() || keys_arrived || machine.Now() < machine.tones.sounding_until;
     ShowPicture(machine);
     return busy ? Activity::Busy : Activity::Quiet;
@@ -264,7 +237,7 @@ class BrowserHost final : public PacedHost {
     const Display& display = machine.TakePicture();
     // Screens that wait draw the same picture again and again; showing it again would
     // only cost the page's thread and the compositor.
-    if (shown_.SameAs(display)) return;
+    if (shown_.Matches(display)) return;
     shown_.Remember(display);
     if (!ShowsPicture(display)) {
       page::ShowPicture(nullptr, 0, 0);
