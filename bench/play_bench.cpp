@@ -1,7 +1,7 @@
 // The real-time cost of a tick of play, and the virtual-time pace figures of play.
 #include <benchmark/benchmark.h>
 
-#include "playfield/pace_figures.h"
+#include "support/pace_figures_test_support.h"
 
 namespace vingurkas {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "gameflow/run_game.h"
 #include "services/services.h"
-#include "services/text_screen.h"
-#include "support/seconds.h"
+#include "support/text_screen_test_support.h"
+#include "support/seconds_test_support.h"
 
 namespace vingurkas {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "endtoend/program_run.h"
-#include "host/decoded_png.h"
+#include "support/program_run_test_support.h"
+#include "support/decoded_png_test_support.h"
 #include "host/scratch_dir.h"
 
 namespace vingurkas {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "services/services.h"
-#include "services/text_screen.h"
-#include "support/test_host.h"
+#include "support/text_screen_test_support.h"
+#include "support/host_test_support.h"
 
 namespace vingurkas {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "gameflow/configure_game.h"
 #include "services/services.h"
-#include "support/test_host.h"
+#include "support/host_test_support.h"
 
 namespace vingurkas {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/decoded_png.h"
+#include "support/decoded_png_test_support.h"
 #include "host/png_shot.h"
 #include "host/scratch_dir.h"
 #include "host/headless/wav_writer.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "play_fixture.h"
+#include "support/play_test_support.h"
 #include "playfield/cycle.h"
 #include "playfield/play_round.h"
 #include "playfield/targets.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "play_fixture.h"
+#include "support/play_test_support.h"
 #include "playfield/esc.h"
 #include "playfield/score_line.h"
 #include "playfield/targets.h"

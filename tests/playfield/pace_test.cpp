@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pace_figures.h"
+#include "support/pace_figures_test_support.h"
 
 namespace vingurkas {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "play_fixture.h"
+#include "support/play_test_support.h"
 #include "playfield/score_line.h"
 #include "playfield/tick.h"
 #include "services/text.h"

@@ -16,11 +16,11 @@
 #include "gameflow/winner_screen.h"
 #include "playfield/play_round.h"
 #include "screens/score_entry.h"
-#include "screens/screen_test_support.h"
+#include "support/screen_test_support.h"
 #include "screens/speed_selector.h"
 #include "screens/title_screen.h"
 #include "screens/yes_no_dialogues.h"
-#include "services/text_screen.h"
+#include "support/text_screen_test_support.h"
 
 namespace vingurkas {
 namespace {

@@ -11,9 +11,9 @@
 #include "gameflow/winner_screen.h"
 #include "host/host.h"
 #include "host/key_script.h"
-#include "robustness/session.h"
-#include "services/text_screen.h"
-#include "support/seconds.h"
+#include "support/session_test_support.h"
+#include "support/text_screen_test_support.h"
+#include "support/seconds_test_support.h"
 
 namespace vingurkas {
 namespace {

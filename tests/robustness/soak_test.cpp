@@ -24,10 +24,10 @@
 #include "host/host.h"
 #include "host/key_script.h"
 #include "host/scratch_dir.h"
-#include "robustness/live_heap.h"
-#include "robustness/session.h"
+#include "support/live_heap_test_support.h"
+#include "support/session_test_support.h"
 #include "services/services.h"
-#include "support/seconds.h"
+#include "support/seconds_test_support.h"
 
 namespace vingurkas {
 namespace {

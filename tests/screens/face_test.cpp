@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "screen_test_support.h"
+#include "support/screen_test_support.h"
 
 namespace vingurkas::testing {
 namespace {

@@ -2,7 +2,7 @@
 // calibrated to. The figures are deterministic; each test records its own.
 #include <gtest/gtest.h>
 
-#include "screen_test_support.h"
+#include "support/screen_test_support.h"
 #include "screens/speed_selector.h"
 #include "screens/tile_wipe.h"
 #include "screens/title_screen.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen_test_support.h"
+#include "support/screen_test_support.h"
 
 namespace vingurkas::testing {
 namespace {

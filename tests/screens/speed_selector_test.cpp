@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen_test_support.h"
+#include "support/screen_test_support.h"
 #include "screens/face.h"
 
 namespace vingurkas::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen_test_support.h"
+#include "support/screen_test_support.h"
 
 namespace vingurkas::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display_pixels.h"
+#include "support/display_pixels_test_support.h"
 #include "services/cost_table.h"
 #include "services/display.h"
 #include "services/machine.h"

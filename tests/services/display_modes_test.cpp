@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "display_pixels.h"
+#include "support/display_pixels_test_support.h"
 #include "services/cost_table.h"
 #include "services/display.h"
 #include "services/machine.h"

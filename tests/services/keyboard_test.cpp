@@ -10,7 +10,7 @@
 #include "services/cost_table.h"
 #include "services/machine.h"
 #include "services/program.h"
-#include "support/test_host.h"
+#include "support/host_test_support.h"
 
 namespace vingurkas {
 namespace {

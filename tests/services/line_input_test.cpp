@@ -11,7 +11,7 @@
 #include "services/program.h"
 #include "services/text.h"
 #include "services/tone.h"
-#include "support/test_host.h"
+#include "support/host_test_support.h"
 
 namespace vingurkas {
 namespace {

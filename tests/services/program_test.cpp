@@ -6,7 +6,7 @@
 
 #include "services/cost_table.h"
 #include "services/services.h"
-#include "support/test_host.h"
+#include "support/host_test_support.h"
 
 namespace vingurkas {
 namespace {

@@ -7,8 +7,8 @@
 #include "services/machine.h"
 #include "services/program.h"
 #include "services/text.h"
-#include "support/test_host.h"
-#include "text_screen.h"
+#include "support/host_test_support.h"
+#include "support/text_screen_test_support.h"
 
 namespace vingurkas {
 namespace {

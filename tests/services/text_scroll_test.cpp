@@ -6,8 +6,8 @@
 #include "services/display.h"
 #include "services/machine.h"
 #include "services/text.h"
-#include "support/test_host.h"
-#include "text_screen.h"
+#include "support/host_test_support.h"
+#include "support/text_screen_test_support.h"
 
 namespace vingurkas {
 namespace {

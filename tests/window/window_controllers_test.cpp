@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "window/virtual_pad.h"
+#include "support/virtual_pad_test_support.h"
 
 namespace vingurkas {
 namespace {

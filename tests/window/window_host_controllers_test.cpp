@@ -18,8 +18,8 @@
 #include "host/scratch_dir.h"
 #include "host/window/window_host.h"
 #include "services/machine.h"
-#include "support/test_host.h"
-#include "window/virtual_pad.h"
+#include "support/host_test_support.h"
+#include "support/virtual_pad_test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL's libraries keep blocks to the end of the process that the leak check cannot

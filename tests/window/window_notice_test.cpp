@@ -10,7 +10,7 @@
 
 #include "host/window/window_picture.h"
 #include "services/machine.h"
-#include "support/test_host.h"
+#include "support/host_test_support.h"
 
 namespace vingurkas {
 namespace {

@@ -32,11 +32,11 @@
 #include "host/key_script.h"
 #include "host/window/window_host.h"
 #include "host/window/window_picture.h"
-#include "robustness/live_heap.h"
+#include "support/live_heap_test_support.h"
 #include "robustness/window/x_window_place.h"
-#include "screens/screen_test_support.h"
-#include "services/text_screen.h"
-#include "support/seconds.h"
+#include "support/screen_test_support.h"
+#include "support/text_screen_test_support.h"
+#include "support/seconds_test_support.h"
 
 extern char** environ;
 

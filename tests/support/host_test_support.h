@@ -6,7 +6,7 @@
 #include <string>
 
 #include "services/services.h"
-#include "support/seconds.h"
+#include "support/seconds_test_support.h"
 
 namespace vingurkas::testing {
 

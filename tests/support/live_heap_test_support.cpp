@@ -1,4 +1,4 @@
-#include "robustness/live_heap.h"
+#include "support/live_heap_test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();

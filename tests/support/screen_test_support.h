@@ -14,7 +14,7 @@
 
 #include "services/font.h"
 #include "services/services.h"
-#include "support/test_host.h"
+#include "support/host_test_support.h"
 
 namespace vingurkas::testing {
 

@@ -4,7 +4,7 @@
 // long a round takes to start.
 #include <algorithm>
 
-#include "play_fixture.h"
+#include "support/play_test_support.h"
 #include "playfield/burst.h"
 #include "playfield/play_round.h"
 #include "playfield/targets.h"

@@ -8,7 +8,7 @@
 
 #include "fuzz/poll_watch.h"
 #include "gameflow/run_game.h"
-#include "screens/screen_test_support.h"
+#include "support/screen_test_support.h"
 
 namespace vingurkas::testing {
 

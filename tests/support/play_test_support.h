@@ -7,7 +7,7 @@
 
 #include "playfield/game.h"
 #include "playfield/targets.h"
-#include "support/test_host.h"
+#include "support/host_test_support.h"
 
 namespace vingurkas::testing {
 
