@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "gameflow/run_game.h"
+#include "online/page_link.h"
 #include "host/browser/browser_host.h"
 #include "playfield/game.h"
 #include "services/machine.h"
@@ -14,9 +15,16 @@
 
 int main() {
   using namespace vingurkas;
-  const std::optional<BrowserOptions> options = ReadBrowserOptions();
+  std::optional<BrowserOptions> options = ReadBrowserOptions();
   if (!options) return 2;
-  const std::unique_ptr<Host> host = MakeBrowserHost(*options);
+  // Online, the session fixes the start: nothing runs until the relay has welcomed the page.
+  std::unique_ptr<online::PageSession> session;
+  if (!options->link.empty()) {
+    session = online::JoinFromPage(options->link, options->watch ? online::Role::Watcher : online::Role::Seat);
+    if (!session) return 1;
+    options->start = session->start;
+  }
+  const std::unique_ptr<Host> host = MakeBrowserHost(*options, session ? &*session->driver : nullptr);
   const auto machine = std::make_unique<Machine>(options->start, host.get());
   const auto game = std::make_unique<Game>();
   host->Begin(*machine);

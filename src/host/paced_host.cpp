@@ -35,6 +35,10 @@ void PacedHost::Sync(Machine& machine, SyncReason reason) {
 }
 
 bool PacedHost::WaitForWallTime(Machine& machine) {
+  if (Hurries(machine)) {
+    pacer_.Rebase(WallNanoseconds(), machine.Now());
+    return CaughtUp(machine);
+  }
   for (;;) {
     const std::int64_t wait_ns = pacer_.WaitNanoseconds(WallNanoseconds(), machine.Now());
     if (wait_ns <= 0) return CaughtUp(machine);

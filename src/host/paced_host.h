@@ -76,6 +76,9 @@ class PacedHost : public Host {
   virtual void Rebased(Machine&) {}
   // Once wall time has caught up; true when it handed over live keys.
   virtual bool CaughtUp(Machine&) { return false; }
+  // Whether the game has fallen so far behind (an online peer behind its session's
+  // frontier) that it runs as fast as it can, not waiting for wall time.
+  virtual bool Hurries(const Machine&) const { return false; }
   // At the program's end: the tones are final.
   virtual void AtProgramEnd(Machine& machine) { PassOnTones(machine); }
 

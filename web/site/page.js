@@ -52,6 +52,13 @@
       if (settings.has(name)) return { problem: `${name}: given both after ? and after #; give it once` };
       settings.set(name, value);
     }
+    // Served by a relay (vingurkas --relay --site), the page's own address names the
+    // session, /KEY/, and the page joins it by itself.
+    const served = /^\/([A-Za-z0-9_-]{22})\/(index\.html)?$/.exec(location.pathname);
+    if (served && !settings.has('join') && !settings.has('watch') && location.protocol.startsWith('http')) {
+      const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+      settings.set('join', `${scheme}//${location.host}/${served[1]}`);
+    }
     return { settings };
   }
   const address = readSettings();
@@ -196,8 +203,12 @@
     released: (slot, button) => { if (host) module._vingurkas_gamepad_released(host, slot, button); },
   });
 
+  const online = createOnline({ wake: () => waking?.() });
+
   // What the browser host calls.
   const page = {
+    online,
+
     setting(name) {
       return address.settings?.get(name) ?? null;
     },
@@ -293,6 +304,7 @@
         status: JSON.parse(hostText('_vingurkas_status')),
       };
       host = 0;
+      online.close();
       say('Zaidimas baigtas. Spustelekite arba spauskite Enter, kad zaistumete is naujo.',
           'the game has ended: click or press Enter to play again', () => location.reload());
     },
@@ -375,6 +387,9 @@
     toneLog: () => (final ? final.toneLog : hostText('_vingurkas_tone_log')),
     status: () => (final ? final.status : host ? JSON.parse(hostText('_vingurkas_status')) : null),
     ended: () => final,
+    // Online: the seat, the seats waited for, the rejoins; drop() cuts the link as a
+    // sleeping phone does.
+    online: { state: online.state, drop: () => online.drop() },
     ready: null,
   };
 

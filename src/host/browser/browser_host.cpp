@@ -16,6 +16,7 @@
 #include "host/shown_picture.h"
 #include "host/heard_tones.h"
 #include "host/paced_host.h"
+#include "host/session_keys.h"
 #include "services/machine.h"
 
 namespace vingurkas {
@@ -30,6 +31,9 @@ namespace {
 constexpr double kLongestRunMilliseconds = 15;
 // Pictures are shown at most at the usual display rate.
 constexpr double kFrameMilliseconds = 1000.0 / 60;
+// Online, a page this far behind the frontier (joined late, or back after a dropped
+// link) runs as fast as it can until it has caught up, as a headless replay does.
+constexpr VirtualTime kCatchUpBehind = kBaseRateHz / 2;
 
 const char* EndName(EndKind kind) {
   switch (kind) {
@@ -53,8 +57,12 @@ struct PendingShot {
 
 class BrowserHost final : public PacedHost {
  public:
-  explicit BrowserHost(const BrowserOptions& options)
-      : PacedHost(options.script.keys, /*keep_delivered=*/true), start_(options.start) {
+  BrowserHost(const BrowserOptions& options, SessionKeys* session)
+      : PacedHost(options.script.keys, /*keep_delivered=*/true), start_(options.start), session_(session) {
+    if (session_) {
+      LimitSyncPoints(session_);
+      session_->OnWaiting([this](std::uint8_t seats) { SayWaiting(seats); });
+    }
     page::Attach(this);
   }
 
@@ -63,6 +71,10 @@ class BrowserHost final : public PacedHost {
     const page::AudioClock clock = page::ReadAudioClock();
     if (clock.sample_rate > 0) sound_.emplace(static_cast<int>(clock.sample_rate));
     last_yield_ms_ = page::NowMilliseconds();
+    if (session_) {
+      session_->Begin(machine);
+      AtSyncPoint(machine);
+    }
     PacedHost::Begin(machine);
   }
 
@@ -73,14 +85,22 @@ class BrowserHost final : public PacedHost {
     }
     shots_.clear();
     ended_ = true;
+    RunReport report;
+    if (session_) {
+      if (const std::optional<std::string> problem = session_->Finish(result.at, result.kind != EndKind::Stopped)) {
+        report.stopped = true;
+        report.problems.push_back(*problem);
+        page::ReportSessionProblem(*problem);
+      }
+    }
     page::ReportEnd(EndName(result.kind), FormatReportSeconds(result.at));
-    return {};
+    return report;
   }
 
   int KeyDown(const PageKeyDown& event) {
     if (ended_) return 0;
     PageKeyResult result = translator_.KeyDown(event);
-    pressed_.insert(pressed_.end(), result.keys.begin(), result.keys.end());
+    for (const Key& key : result.keys) Press(key);
     return (result.Taken() ? kPageKeyTaken : 0) | (result.full_screen ? kPageKeyFullScreen : 0);
   }
 
@@ -89,7 +109,7 @@ class BrowserHost final : public PacedHost {
   bool GamepadPressed(int slot, int button) {
     if (ended_ || machine_ == nullptr) return false;
     const std::optional<Key> key = gamepads_.Pressed(slot, button, machine_->Now());
-    if (key) pressed_.push_back(*key);
+    if (key) Press(*key);
     return key.has_value();
   }
   void GamepadReleased(int slot, int button) { gamepads_.Released(slot, button); }
@@ -117,7 +137,7 @@ class BrowserHost final : public PacedHost {
   }
 
   const std::string& Recording() {
-    text_ = FormatKeyScript({start_, Keys().Delivered()});
+    text_ = FormatKeyScript({start_, DeliveredKeys()});
     return text_;
   }
 
@@ -134,7 +154,7 @@ class BrowserHost final : public PacedHost {
             ",\"width\":" + std::to_string(display ? display->width : 0) +
             ",\"height\":" + std::to_string(display ? display->height : 0) +
             ",\"pictures\":" + std::to_string(pictures_shown_) +
-            ",\"keys\":" + std::to_string(Keys().Delivered().size()) +
+            ",\"keys\":" + std::to_string(DeliveredKeys().size()) +
             ",\"sound\":" + (sound_ ? "true" : "false") +
             ",\"framesRendered\":" + std::to_string(sound_ ? sound_->FramesRendered() : 0) +
             ",\"framesSounding\":" + std::to_string(sound_ ? sound_->FramesSounding() : 0) +
@@ -143,6 +163,37 @@ class BrowserHost final : public PacedHost {
   }
 
  private:
+  // Online, a seat's key goes to the relay, stamped where the game stands, and comes
+  // back from the log; a watcher's keys go nowhere.
+  void Press(const Key& key) {
+    if (session_ == nullptr) {
+      pressed_.push_back(key);
+    } else if (machine_ != nullptr) {
+      session_->Press(*machine_, key);
+    }
+  }
+
+  const std::vector<StampedKey>& DeliveredKeys() const { return session_ ? session_->LogKeys() : Keys().Delivered(); }
+
+  bool Hurries(const Machine& machine) const override {
+    return session_ != nullptr && session_->FrontierAt() > machine.Now() + kCatchUpBehind;
+  }
+
+  // A link that came back may have come back to another seat, or to none.
+  void AtSyncPoint(Machine&) override {
+    if (session_ == nullptr || session_->Seat() == seat_) return;
+    seat_ = session_->Seat();
+    page::ReportSeat(seat_, session_->Seats());
+  }
+
+  // The frontier holds the game back: whom it waits for, said once for each change and
+  // taken back at the next sync point that did not wait.
+  void SayWaiting(std::uint8_t seats) {
+    if (seats == said_waiting_) return;
+    said_waiting_ = seats;
+    page::ReportWaiting(seats);
+  }
+
   std::int64_t WallNanoseconds() const override { return static_cast<std::int64_t>(page::NowMilliseconds() * 1e6); }
 
   void TakeDueShots(Machine& machine) override { ReportDueShots(machine.display, machine.Now()); }
@@ -156,7 +207,7 @@ class BrowserHost final : public PacedHost {
   bool TakeLiveKeys(Machine& machine, std::int64_t wait_ns) override {
     if (wait_ns > 0) Yield(static_cast<double>(wait_ns) / 1e6);
     if (wait_ns == 0) {
-      for (const Key& key : gamepads_.Repeats(machine.Now())) pressed_.push_back(key);
+      for (const Key& key : gamepads_.Repeats(machine.Now())) Press(key);
     }
     return DeliverPressed(machine);
   }
@@ -173,6 +224,7 @@ class BrowserHost final : public PacedHost {
   }
 
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
+    if (session_ && session_->FrontierAt() > machine.Now()) SayWaiting(0);
     // A picture drawn again the same is no news: the host may look in less often.
     if (machine.PictureChanged() && shown_.Matches(machine.display)) machine.TakePicture();
     const bool busy = machine.PictureChanged() || keys_arrived || machine.Now() < machine.tones.sounding_until;
@@ -273,6 +325,9 @@ class BrowserHost final : public PacedHost {
   ShownPicture shown_;
   std::vector<std::uint8_t> rgba_;
   std::string text_;  // the last text handed to the page; it copies it at once
+  SessionKeys* session_;  // online, the session; else null
+  std::uint8_t said_waiting_ = 0;
+  int seat_ = -1;
 };
 
 BrowserHost& HostAt(void* handle) { return *static_cast<BrowserHost*>(handle); }
@@ -289,6 +344,22 @@ std::optional<BrowserOptions> ReadBrowserOptions() {
       return std::nullopt;
     }
   }
+  const std::optional<std::string> join = page::Setting("join");
+  const std::optional<std::string> watch = page::Setting("watch");
+  if (join || watch) {
+    // The session fixes the start and takes its keys from the players.
+    const char* problem = join && watch ? "join and watch: give one of them"
+                          : page::Setting("keys") || page::Setting("start")
+                              ? "keys and start: a page online takes both from the session"
+                              : nullptr;
+    if (problem != nullptr) {
+      page::ReportProblem(problem);
+      return std::nullopt;
+    }
+    options.link = join ? *join : *watch;
+    options.watch = !join;
+    return options;
+  }
   HostOptions host;
   if (std::optional<std::string> start = page::Setting("start")) {
     host.start = ParseTimeOfDay(*start);
@@ -302,7 +373,9 @@ std::optional<BrowserOptions> ReadBrowserOptions() {
   return options;
 }
 
-std::unique_ptr<Host> MakeBrowserHost(const BrowserOptions& options) { return std::make_unique<BrowserHost>(options); }
+std::unique_ptr<Host> MakeBrowserHost(const BrowserOptions& options, SessionKeys* session) {
+  return std::make_unique<BrowserHost>(options, session);
+}
 
 }  // namespace vingurkas
 

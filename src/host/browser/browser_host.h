@@ -15,17 +15,25 @@
 
 namespace vingurkas {
 
+class SessionKeys;
+
 struct BrowserOptions {
   TimeOfDay start;
   KeyScript script;  // typed at its stamps beside the live keys
+  // An online session to join (ws://HOST:PORT/KEY), as a seat or a watcher.
+  std::string link;
+  bool watch = false;
 };
 
 // The settings of the page's address: `keys` (a key script, lines and all) and `start`
-// (HH:MM:SS.cc). Without a start the script's start line holds, else the time of day now.
-// None, after the page has been told why, when a setting cannot be used.
+// (HH:MM:SS.cc), or `join` or `watch` (a relay's link). Without a start the script's start
+// line holds, else the time of day now. None, after the page has been told why, when a
+// setting cannot be used.
 std::optional<BrowserOptions> ReadBrowserOptions();
 
-std::unique_ptr<Host> MakeBrowserHost(const BrowserOptions& options);
+// `session`: the online session the page has joined (its relay fixed `start`); null
+// alone. It outlives the host.
+std::unique_ptr<Host> MakeBrowserHost(const BrowserOptions& options, SessionKeys* session = nullptr);
 
 }  // namespace vingurkas
 

@@ -79,6 +79,14 @@ EM_JS(void, PageReportProblem, (const char* problem, int length), {
   Module.page.problem(UTF8ToString(problem, length));
 });
 
+EM_JS(void, PageReportSeat, (int seat, int seats), { Module.page.online.seat(seat, seats); });
+
+EM_JS(void, PageReportWaiting, (int seats), { Module.page.online.waiting(seats); });
+
+EM_JS(void, PageReportSessionProblem, (const char* problem, int length), {
+  Module.page.online.problem(UTF8ToString(problem, length));
+});
+
 int LengthOf(std::string_view text) { return static_cast<int>(text.size()); }
 
 }  // namespace
@@ -124,5 +132,13 @@ void ReportEnd(std::string_view how, std::string_view seconds) {
 }
 
 void ReportProblem(std::string_view problem) { PageReportProblem(problem.data(), LengthOf(problem)); }
+
+void ReportSeat(int seat, int seats) { PageReportSeat(seat, seats); }
+
+void ReportWaiting(std::uint8_t seats) { PageReportWaiting(seats); }
+
+void ReportSessionProblem(std::string_view problem) {
+  PageReportSessionProblem(problem.data(), LengthOf(problem));
+}
 
 }  // namespace vingurkas::page

@@ -52,4 +52,10 @@ void ReportEnd(std::string_view how, std::string_view seconds);
 // Something in the address could not be used; the page shows it.
 void ReportProblem(std::string_view problem);
 
+// Online: the page's seat (0 watching) of `seats`; the seats the frontier waits for
+// (bit s-1 for seat s, 0 when it waits for none); why the session stopped the game.
+void ReportSeat(int seat, int seats);
+void ReportWaiting(std::uint8_t seats);
+void ReportSessionProblem(std::string_view problem);
+
 }  // namespace vingurkas::page

@@ -1,0 +1,95 @@
+#include "online/page_link.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/browser/browser_page.h"
+
+namespace {
+
+// The page's side of each call lives in online.js, as Module.page.online.
+
+EM_JS(void, PageOpenLink, (const char* url, int url_length, const std::uint8_t* hello, int hello_length), {
+  Module.page.online.open(UTF8ToString(url, url_length), HEAPU8.slice(hello, hello + hello_length));
+});
+
+EM_JS(void, PageSendMessage, (const std::uint8_t* bytes, int length), {
+  Module.page.online.send(HEAPU8.slice(bytes, bytes + length));
+});
+
+// The next message that has come, in a buffer made with _malloc whose first four bytes
+// hold its length; null when none has.
+EM_JS(std::uint8_t*, PageNextMessage, (), {
+  const message = Module.page.online.next();
+  if (!message) return 0;
+  const copy = _malloc(message.length + 4);
+  HEAPU32[copy >> 2] = message.length;
+  HEAPU8.set(message, copy + 4);
+  return copy;
+});
+
+EM_JS(int, PageLinkLost, (), { return Module.page.online.lost() ? 1 : 0; });
+
+}  // namespace
+
+namespace vingurkas::online {
+
+PageLink::PageLink(const std::string& url, Role role) {
+  const Bytes hello = Encode(PeerMessage{Hello{kProtocolVersion, role, VINGURKAS_VERSION}});
+  PageOpenLink(url.data(), static_cast<int>(url.size()), hello.data(), static_cast<int>(hello.size()));
+}
+
+void PageLink::Send(const PeerMessage& message) {
+  const Bytes bytes = Encode(message);
+  PageSendMessage(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+std::optional<RelayMessage> PageLink::Next(std::chrono::milliseconds wait) {
+  std::uint8_t* message = PageNextMessage();
+  if (message == nullptr && wait.count() > 0) {
+    // The page cuts the wait short when a message comes.
+    page::Wait(static_cast<double>(wait.count()));
+    message = PageNextMessage();
+  }
+  if (message == nullptr) return std::nullopt;
+  std::uint32_t length = 0;
+  std::copy(message, message + 4, reinterpret_cast<std::uint8_t*>(&length));
+  std::optional<RelayMessage> decoded = DecodeRelayMessage(message + 4, length);
+  std::free(message);
+  // A message the program cannot read is the relay breaking the rules, said as such.
+  if (!decoded) return RelayMessage{End{"the relay sent a malformed message"}};
+  return decoded;
+}
+
+bool PageLink::Lost() const { return PageLinkLost() != 0; }
+
+std::unique_ptr<PageSession> JoinFromPage(const std::string& url, Role role) {
+  auto peer = std::make_unique<PageSession>(url, role);
+  for (;;) {
+    const std::optional<RelayMessage> message = peer->link.Next(std::chrono::milliseconds(100));
+    if (!message) {
+      if (!peer->link.Lost()) continue;
+      page::ReportProblem("lost the relay before the session started");
+      return nullptr;
+    }
+    if (const auto* end = std::get_if<End>(&*message)) {
+      page::ReportProblem("the relay refused: " + end->reason);
+      return nullptr;
+    }
+    const auto* welcome = std::get_if<Welcome>(&*message);
+    if (welcome == nullptr || welcome->protocol != kProtocolVersion) {
+      page::ReportProblem("the relay does not speak this page's protocol");
+      return nullptr;
+    }
+    peer->start = StartOf(*welcome);
+    peer->driver.emplace(peer->link, PeerSession(*welcome, {}));
+    return peer;
+  }
+}
+
+}  // namespace vingurkas::online

@@ -1,0 +1,150 @@
+// The page as a peer of an online session. This file owns the browser's WebSocket to the
+// relay: it opens it, says the program's hello each time it opens, queues the relay's
+// messages for the game to take at its sync points, and opens it again when it drops (a
+// phone that slept, a network that came back), with nothing asked of the player. The
+// session's rules are the program's (src/host/browser/browser_peer.h); here are only the
+// link and what the panel beside the picture says about the session.
+'use strict';
+
+// `wake` cuts the game's wait short when a message comes.
+function createOnline({ wake }) {
+  const kWelcome = 65;
+  const kRetryFirstMs = 250;
+  const kRetryLongestMs = 2000;
+  // A link that stays away this long is lost: the game stops as a native peer does.
+  const kGiveUpMs = 60000;
+  // The frontier holds the game back for a moment on every busy link; longer is news.
+  const kWaitNoticeMs = 300;
+
+  let url = null;
+  let hello = null;
+  let socket = null;
+  let queue = [];
+  // The game has taken the welcome of the link now open: until then what it sends
+  // belongs to the link before, and the relay would take it for a new peer's.
+  let ready = false;
+  let welcomed = false;  // once, by any link: after that a drop is worth a retry
+  let lost = false;
+  let closed = false;
+  let retryMs = kRetryFirstMs;
+  let awaySince = 0;
+  let waitTimer = 0;
+  const state = { seat: null, seats: 0, waiting: 0, rejoins: 0, problem: null, connected: false };
+  const panel = document.getElementById('online');
+  const seatLine = document.getElementById('online-seat');
+  const waitLine = document.getElementById('online-waiting');
+
+  function connect() {
+    ready = false;
+    const ws = new WebSocket(url);
+    ws.binaryType = 'arraybuffer';
+    socket = ws;
+    ws.onopen = () => {
+      state.connected = true;
+      ws.send(hello);
+      show();
+    };
+    ws.onmessage = ({ data }) => {
+      if (ws !== socket || !(data instanceof ArrayBuffer)) return;
+      const message = new Uint8Array(data);
+      if (message[0] === kWelcome) {
+        if (welcomed) state.rejoins += 1;
+        welcomed = true;
+        awaySince = 0;
+        retryMs = kRetryFirstMs;
+      }
+      queue.push(message);
+      wake();
+    };
+    ws.onclose = () => {
+      if (ws !== socket) return;
+      socket = null;
+      state.connected = false;
+      show();
+      const now = performance.now();
+      if (awaySince === 0) awaySince = now;
+      if (closed || !welcomed || now - awaySince > kGiveUpMs) {
+        lost = true;
+        wake();
+        return;
+      }
+      setTimeout(connect, retryMs);
+      retryMs = Math.min(kRetryLongestMs, retryMs * 2);
+    };
+  }
+
+  function seatText() {
+    if (state.seat === null) return 'Connecting to the session...';
+    const where = state.connected ? '' : ' (the link dropped: coming back...)';
+    if (state.seat === 0) return `Watching (${state.seats} seats)${where}`;
+    return `Seat ${state.seat} of ${state.seats}${where}`;
+  }
+
+  function show() {
+    if (!panel) return;
+    panel.hidden = false;
+    seatLine.textContent = state.problem ?? seatText();
+  }
+
+  function seatsText(bits) {
+    const seats = [];
+    for (let s = 1; s <= 8; s += 1) if (bits & (1 << (s - 1))) seats.push(s);
+    return seats.length === 1 ? `seat ${seats[0]}` : `seats ${seats.join(', ')}`;
+  }
+
+  return {
+    state,
+    active: () => url !== null,
+
+    // What the program calls (Module.page.online).
+    open(link, helloBytes) {
+      url = link;
+      hello = helloBytes;
+      connect();
+      show();
+    },
+    send(bytes) {
+      if (ready && socket && socket.readyState === WebSocket.OPEN) socket.send(bytes);
+    },
+    next() {
+      const message = queue.shift() ?? null;
+      if (message && message[0] === kWelcome) ready = true;
+      return message;
+    },
+    lost: () => lost && queue.length === 0,
+    seat(seat, seats) {
+      state.seat = seat;
+      state.seats = seats;
+      show();
+    },
+    waiting(bits) {
+      state.waiting = bits;
+      clearTimeout(waitTimer);
+      if (!waitLine) return;
+      if (bits === 0) {
+        waitLine.hidden = true;
+        return;
+      }
+      waitTimer = setTimeout(() => {
+        waitLine.textContent = `waiting for ${seatsText(bits)}`;
+        waitLine.hidden = false;
+      }, kWaitNoticeMs);
+    },
+    problem(text) {
+      state.problem = text;
+      show();
+    },
+
+    // The game has ended: the link is closed for good.
+    close() {
+      closed = true;
+      clearTimeout(waitTimer);
+      if (waitLine) waitLine.hidden = true;
+      socket?.close();
+    },
+    // For tests: the link drops as a sleeping phone's does.
+    drop() {
+      socket?.close();
+    },
+  };
+}

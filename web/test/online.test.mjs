@@ -1,0 +1,181 @@
+// The page online: a browser seat, a native headless seat and a native headless watcher
+// in one relay's session. Every peer runs the whole program on the session's one log, so
+// their pictures at the same virtual times are the same bytes, and so are those of a
+// headless replay of the relay's recording. The page's link is cut mid-match and comes
+// back on its own.
+//
+// Needs the page (make web: build-web/site) and the native game (build-web-native).
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+import { chromium } from 'playwright-core';
+
+import { serve } from '../serve.mjs';
+import { assertSamePicture, browserArgs, findChromium } from './browser_kit.mjs';
+import { readIndexedPng } from './indexed_png.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repository = path.resolve(here, '..', '..');
+const site = process.env.VINGURKAS_SITE || path.join(repository, 'build-web', 'site');
+const game = process.env.VINGURKAS_BINARY || path.join(repository, 'build-web-native', 'src', 'app', 'vingurkas');
+const run = promisify(execFile);
+// Every process of a test ends within this, whatever happens.
+const kProcessLimitMs = 90000;
+
+let server;
+let browser;
+let origin;
+let scratch;
+const processes = [];
+
+before(async () => {
+  for (const needed of [path.join(site, 'index.html'), game]) {
+    if (!fs.existsSync(needed)) throw new Error(`${needed} is missing: run make web first`);
+  }
+  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vingurkas-online-'));
+  server = await serve(site, 0);
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({ executablePath: findChromium(), headless: true, args: browserArgs() });
+});
+
+after(async () => {
+  for (const child of processes) if (child.exitCode === null) child.kill('SIGKILL');
+  await browser?.close();
+  server?.close();
+  if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A process of the game, killed if it outlives the test's bound; `exited` gives its
+// status and what it printed.
+function start(args) {
+  const child = spawn(game, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  processes.push(child);
+  const killer = setTimeout(() => child.kill('SIGKILL'), kProcessLimitMs);
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (data) => { stdout += data; });
+  child.stderr.on('data', (data) => { stderr += data; });
+  child.exited = new Promise((resolve) => child.on('close', (status) => {
+    clearTimeout(killer);
+    resolve({ status, stdout, stderr });
+  }));
+  return child;
+}
+
+// A relay on a free port; its first line is the link to join.
+async function startRelay(args) {
+  const relay = start(['--relay', '--listen', '127.0.0.1:0', ...args]);
+  const lines = readline.createInterface({ input: relay.stdout });
+  const [first] = await Promise.race([
+    new Promise((resolve) => lines.once('line', (line) => resolve([line]))),
+    relay.exited.then(({ stderr }) => { throw new Error(`the relay did not start: ${stderr}`); }),
+  ]);
+  const link = /^join (ws:\/\/\S+)$/.exec(first);
+  assert.ok(link, `the relay's first line: ${first}`);
+  relay.link = link[1];
+  return relay;
+}
+
+const file = (name) => path.join(scratch, name);
+const shotArgs = (name, times) => times.flatMap((at, i) => ['--shot', `${at}=${file(`${name}-${i}.png`)}`]);
+const shotsOf = (name, times) => times.map((at, i) => readIndexedPng(fs.readFileSync(file(`${name}-${i}.png`))));
+
+async function openPage(address) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  await page.goto(`${origin}/${address}`);
+  await page.evaluate(() => window.vingurkas.ready);
+  return page;
+}
+
+const status = (page) => page.evaluate(() => window.vingurkas.status());
+const onlineState = (page) => page.evaluate(() => window.vingurkas.online.state);
+
+// The dialogue into a match, typed by the page's player as the screens come: the title,
+// the speed, sound, three names with their steering keys, the score to pass, two noes.
+const kDialogue = ['Space', 'Enter', 't', ...'Jonas', 'Enter', 'q', 'a', ...'Ona', 'Enter', 'w', 's',
+                   ...'Petras', 'Enter', 'e', 'd', '5', 'Enter', 'n', 'n'];
+async function typeDialogue(page, press) {
+  await page.waitForFunction(() => window.vingurkas.status()?.width === 320);
+  for (const key of kDialogue) {
+    await press(key);
+    await page.waitForTimeout(120);
+  }
+}
+
+describe('the page online', () => {
+  test('a browser seat, a native seat and a watcher see one game, the one the relay recorded; ' +
+       'a dropped link comes back', async (t) => {
+    const record = file('session.keys');
+    const relay = await startRelay(['--seats', '2', '--wait', '--start', '10:00:00.00', '--record', record]);
+    // The native seat steers in play; its keys come in whatever the page is at then.
+    fs.writeFileSync(file('seat.keys'), '14.0 q\n14.5 a\n15.2 w\n16.0 q\n');
+    const times = ['1.500', '6.000', '12.000', '15.000', '17.500', '19.000'];
+    const until = '19.500';
+
+    const loadStarted = Date.now();
+    const page = await openPage(`#join=${encodeURIComponent(relay.link)}`);
+    const shots = times.map((at) => page.evaluate((s) => window.vingurkas.shotAt(s), at));
+    await page.click('#overlay');
+    // The first to join takes seat 1.
+    await page.waitForFunction(() => window.vingurkas.online.state.seat !== null);
+    t.diagnostic(`page load to joined: ${Date.now() - loadStarted} ms`);
+    const seat = start(['--headless', '--join', relay.link, '--keys', file('seat.keys'), '--until', until,
+                        ...shotArgs('seat', times)]);
+    const watcher = start(['--headless', '--watch', relay.link, '--until', until, ...shotArgs('watcher', times)]);
+    assert.deepEqual(await onlineState(page).then(({ seat: s, seats }) => [s, seats]), [1, 2]);
+
+    await typeDialogue(page, (key) => page.keyboard.press(key));
+    // Mid-match the page's link drops, as a phone's does when it sleeps; it comes back
+    // to its seat by itself and plays on.
+    await page.waitForFunction(() => window.vingurkas.status().seconds > 13);
+    await page.evaluate(() => window.vingurkas.online.drop());
+    await page.waitForFunction(() => window.vingurkas.online.state.rejoins === 1 &&
+                                     window.vingurkas.online.state.connected);
+    for (const key of ['e', 'w', 'q']) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(400);
+    }
+    const pictures = await Promise.all(shots);
+    for (const [name, child] of [['seat', seat], ['watcher', watcher]]) {
+      const { status: code, stdout, stderr } = await child.exited;
+      assert.equal(code, 0, `the ${name}: ${stderr}`);
+      assert.match(stdout, /^stopped at 19\.5/m, `the ${name}`);
+    }
+    assert.equal((await onlineState(page)).seat, 1, 'the page came back to its own seat');
+    const recording = await page.evaluate(() => window.vingurkas.recording());
+    await page.context().close();
+    const ended = await relay.exited;
+    assert.equal(ended.status, 0, ended.stderr);
+    assert.match(ended.stdout, /session ended at/);
+
+    // The relay's recording holds the page's keys and the native seat's, and replays
+    // headless to the pictures every peer saw.
+    const script = fs.readFileSync(record, 'utf8');
+    assert.match(script, /^start 10:00:00\.00\n/);
+    assert.equal(recording.split('\n').filter((l) => l && Number(l.split(' ')[0]) < 19).join('\n'),
+                 script.split('\n').filter((l) => l && Number(l.split(' ')[0]) < 19).join('\n'),
+                 'the page\'s recording is the session\'s');
+    await run(game, ['--headless', '--keys', record, '--until', until, ...shotArgs('replay', times)]);
+    const replay = shotsOf('replay', times);
+    const seatShots = shotsOf('seat', times);
+    const watcherShots = shotsOf('watcher', times);
+    times.forEach((at, i) => {
+      assertSamePicture(pictures[i], replay[i], `the page at ${at} s`);
+      assert.ok(seatShots[i].indices.equals(replay[i].indices), `the native seat at ${at} s`);
+      assert.ok(watcherShots[i].indices.equals(replay[i].indices), `the watcher at ${at} s`);
+    });
+    // The match was on: the pictures after the dialogue differ from one another.
+    assert.ok(!replay[3].indices.equals(replay[5].indices), 'play moved on');
+    assert.deepEqual(page.errors, []);
+  });
+});
