@@ -1,6 +1,7 @@
 #include "online/relay.h"
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -416,6 +417,12 @@ int Relay::Run() {
   });
   Accept();
   io_.run();
+  // The session is over, and Asio gives the signals their default action back as the
+  // relay goes: one that arrives now would kill the relay on its way out.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop_signals, signal_number);
+  sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
   return status_;
 }
 
