@@ -390,6 +390,8 @@
     // Online: the seat, the seats waited for, the rejoins; drop() cuts the link as a
     // sleeping phone does.
     online: { state: online.state, drop: () => online.drop() },
+    // The link of the page's share button.
+    shareLink: () => shareLink(),
     ready: null,
   };
 
@@ -406,6 +408,22 @@
     overlayAction();
   });
   document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
+
+  // A link that replays the match so far from its start, in any browser: the session's
+  // keys as a key script after #keys=.
+  function shareLink() {
+    const recording = window.vingurkas.recording();
+    if (!recording) return null;
+    return `${location.origin}${location.pathname}#keys=${encodeURIComponent(recording)}`;
+  }
+  document.getElementById('share-match').addEventListener('click', () => {
+    const link = shareLink();
+    if (!link) return;
+    const anchor = document.getElementById('share-link-a');
+    anchor.href = link;
+    document.getElementById('share-link').hidden = false;
+    navigator.clipboard?.writeText(link).catch(() => {});
+  });
 
   // The help folds away and stays so on the next visit.
   const helpButton = document.getElementById('help-button');

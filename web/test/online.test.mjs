@@ -153,6 +153,8 @@ describe('the page online', () => {
     }
     assert.equal((await onlineState(page)).seat, 1, 'the page came back to its own seat');
     const recording = await page.evaluate(() => window.vingurkas.recording());
+    await page.click('#share-match');
+    const shared = await page.getAttribute('#share-link-a', 'href');
     await page.context().close();
     const ended = await relay.exited;
     assert.equal(ended.status, 0, ended.stderr);
@@ -174,6 +176,13 @@ describe('the page online', () => {
       assert.ok(seatShots[i].indices.equals(replay[i].indices), `the native seat at ${at} s`);
       assert.ok(watcherShots[i].indices.equals(replay[i].indices), `the watcher at ${at} s`);
     });
+    // The page's shared link, opened in a fresh page, replays the match to the same pictures.
+    const sharedPage = await openPage(shared.slice(origin.length + 1));
+    const sharedShots = times.map((at) => sharedPage.evaluate((s) => window.vingurkas.shotAt(s), at));
+    await sharedPage.click('#overlay');
+    (await Promise.all(sharedShots)).forEach((shot, i) => assertSamePicture(shot, replay[i], `shared, at ${times[i]} s`));
+    assert.deepEqual(sharedPage.errors, []);
+    await sharedPage.context().close();
     // The match was on: the pictures after the dialogue differ from one another.
     assert.ok(!replay[3].indices.equals(replay[5].indices), 'play moved on');
     assert.deepEqual(page.errors, []);
