@@ -4,23 +4,13 @@
 #include <exception>
 
 #include "host/key_script.h"
+#include "services/text_lines.h"
 
 namespace vingurkas::fuzz {
 
 namespace {
 
 constexpr std::string_view kScriptName = "fuzzed.keys";
-
-// The lines as the parser counts them: a last line without its line end counts too.
-std::vector<std::string_view> LinesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-  }
-  return lines;
-}
 
 std::optional<std::string> RefusalFault(std::string_view text, const KeyScriptError& error) {
   const std::vector<std::string_view> lines = LinesOf(text);

@@ -12,6 +12,7 @@
 
 #include "host/shown_text.h"
 #include "services/scan_codes.h"
+#include "services/text_lines.h"
 
 namespace vingurkas {
 
@@ -274,10 +275,7 @@ KeyScript ParseKeyScript(std::string_view text, std::string_view file_name) {
   std::optional<VirtualTime> previous_at;
   std::string_view previous_token;
   std::optional<VirtualTime> warned_at;
-  while (!text.empty()) {
-    const std::size_t line_end = text.find('\n');
-    std::string_view line = text.substr(0, line_end);
-    text = line_end == std::string_view::npos ? std::string_view{} : text.substr(line_end + 1);
+  for (std::string_view line : LinesOf(text)) {
     ++place.line;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 

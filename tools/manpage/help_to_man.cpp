@@ -4,19 +4,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "services/text_lines.h"
+
 namespace vingurkas::tools {
 
 namespace {
-
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-  }
-  return lines;
-}
 
 std::string_view TrimmedLeft(std::string_view line) {
   const std::size_t start = line.find_first_not_of(' ');
@@ -86,7 +78,7 @@ std::string Paragraphs(const std::vector<std::string>& paragraphs) {
 }  // namespace
 
 HelpPage ParseHelp(std::string_view help) {
-  const std::vector<std::string_view> lines = Lines(help);
+  const std::vector<std::string_view> lines = LinesOf(help);
   // Blocks of lines between blank lines, each with the number of its first line.
   std::vector<std::pair<std::size_t, std::vector<std::string_view>>> blocks;
   bool in_block = false;
