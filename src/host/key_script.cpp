@@ -1,7 +1,6 @@
 #include "host/key_script.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,68 +10,12 @@
 #include <unistd.h>
 
 #include "host/shown_text.h"
-#include "services/scan_codes.h"
+#include "services/key_names.h"
 #include "services/text_lines.h"
 
 namespace vingurkas {
 
 namespace {
-
-struct NamedKey {
-  std::string name;
-  Key key;
-};
-
-// Every named key. Where two names give the same key (Ctrl+M is Enter, Ctrl+H is
-// Backspace), the writer uses the first one listed.
-const std::vector<NamedKey>& NamedKeys() {
-  static const std::vector<NamedKey> table = [] {
-    std::vector<NamedKey> named = {
-        {"Enter", Key::Ordinary(13)},
-        {"Esc", Key::Ordinary(27)},
-        {"Tab", Key::Ordinary(9)},
-        {"Backspace", Key::Ordinary(8)},
-        {"Space", Key::Ordinary(32)},
-        {"Ctrl+Enter", Key::Ordinary(10)},
-        {"Up", Key::Extended(scan::kUp)},
-        {"Down", Key::Extended(scan::kDown)},
-        {"Left", Key::Extended(scan::kLeft)},
-        {"Right", Key::Extended(scan::kRight)},
-        {"Home", Key::Extended(scan::kHome)},
-        {"End", Key::Extended(scan::kEnd)},
-        {"PgUp", Key::Extended(scan::kPageUp)},
-        {"PgDn", Key::Extended(scan::kPageDown)},
-        {"Ins", Key::Extended(scan::kInsert)},
-        {"Del", Key::Extended(scan::kDelete)},
-        {"Shift+Tab", Key::Extended(scan::kShiftTab)},
-        {"Ctrl+Left", Key::Extended(scan::kCtrlLeft)},
-        {"Ctrl+Right", Key::Extended(scan::kCtrlRight)},
-        {"Ctrl+Home", Key::Extended(scan::kCtrlHome)},
-        {"Ctrl+End", Key::Extended(scan::kCtrlEnd)},
-        {"Ctrl+PgUp", Key::Extended(scan::kCtrlPageUp)},
-        {"Ctrl+PgDn", Key::Extended(scan::kCtrlPageDown)},
-        {"F11", Key::Extended(scan::kF11)},
-        {"F12", Key::Extended(scan::kF12)},
-    };
-    for (int f = 1; f <= 10; ++f) {
-      named.push_back({std::string("F").append(std::to_string(f)), Key::Extended(scan::FunctionKey(f))});
-    }
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      named.push_back({std::string("Ctrl+") + letter, Key::Ordinary(static_cast<std::uint8_t>(letter - 'A' + 1))});
-    }
-    // Alt+letter gives the letter key's scan code, numbered along the keyboard's rows.
-    const std::array<std::pair<std::string_view, int>, 3> rows = {
-        {{"QWERTYUIOP", scan::kAltQ}, {"ASDFGHJKL", scan::kAltA}, {"ZXCVBNM", scan::kAltZ}}};
-    for (const auto& [letters, first_scan] : rows) {
-      for (std::size_t i = 0; i < letters.size(); ++i) {
-        named.push_back(
-            {std::string("Alt+") + letters[i], Key::Extended(static_cast<std::uint8_t>(first_scan + static_cast<int>(i)))});
-      }
-    }
-    return named;
-  }();
-  return table;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -170,19 +113,13 @@ void AppendKeys(std::string_view token, VirtualTime at, const ScriptPlace& place
     keys.push_back({at, Key::Extended(*scan)});
     return;
   }
-  for (const NamedKey& named : NamedKeys()) {
-    if (named.name == token) {
-      keys.push_back({at, named.key});
-      return;
-    }
-  }
-  Fail(place, token, "unknown key " + QuotedToken(token));
+  const std::optional<Key> named = KeyNamed(token);
+  if (!named) Fail(place, token, "unknown key " + QuotedToken(token));
+  keys.push_back({at, *named});
 }
 
 std::string NameOf(const Key& key) {
-  for (const NamedKey& named : NamedKeys()) {
-    if (named.key == key) return named.name;
-  }
+  if (std::optional<std::string> name = NameOfKey(key)) return *name;
   if (key.IsExtended()) return "scan:" + std::to_string(key.scan);
   if (key.code >= 33 && key.code <= 126 && key.code != '"') return std::string(1, static_cast<char>(key.code));
   return "byte:" + std::to_string(key.code);
