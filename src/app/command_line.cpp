@@ -17,6 +17,8 @@ constexpr std::string_view kUsage =
     "                 [--shot TIME=FILE.png]... [--tones FILE] [--wav FILE]\n"
     "       vingurkas --relay [--listen HOST:PORT] [--seats N] [--wait] [--delay MS]\n"
     "                 [--start HH:MM:SS.cc] [--record FILE]\n"
+    "       vingurkas --join LINK [--scale N] [--fullscreen] [--record FILE]\n"
+    "       vingurkas --watch LINK [--scale N] [--fullscreen] [--record FILE]\n"
     "       vingurkas --headless --join LINK --keys FILE [--until SECONDS] [--shot TIME=FILE.png]...\n"
     "                 [--tones FILE]\n"
     "       vingurkas --headless --watch LINK [--until SECONDS] [--shot TIME=FILE.png]... [--tones FILE]\n"
@@ -177,7 +179,8 @@ constexpr Option kOptions[] = {
 
     {"--join", "LINK", false,
      "Join the game a relay hosts, as a player, by the link it printed (ws://HOST:PORT/KEY). "
-     "Headless, the player types the keys of the --keys script at their times.",
+     "In the window the player plays from the keyboard; headless, the player types the keys of "
+     "the --keys script at their times.",
      [](CommandLine& c, std::string_view value) { c.join_link = value; }},
 
     {"--watch", "LINK", false, "Watch the game a relay hosts, by the link it printed.",
@@ -220,7 +223,8 @@ void CheckTogether(const CommandLine& command_line, const std::set<std::string_v
   if (!command_line.join_link.empty()) {
     if (given.contains("--start")) throw CommandLineError("--start is not for a peer: the relay fixes the start");
     if (command_line.watch && given.contains("--keys")) throw CommandLineError("--keys is not for --watch");
-    if (!command_line.headless) throw CommandLineError("--join and --watch need --headless: the window does not join a session yet");
+    // A window's seat is played by hand; a script plays a session headless.
+    if (!command_line.headless && given.contains("--keys")) throw CommandLineError("--keys is for --headless peers, not the window");
   }
   if (command_line.headless && !command_line.watch && host.keys_path.empty()) throw CommandLineError("--headless needs --keys FILE");
   const WindowHostOptions& window = command_line.window;

@@ -127,7 +127,8 @@ int RunPeer(const CommandLine& command_line) {
   std::string error;
   const online::Role role = command_line.watch ? online::Role::Watcher : online::Role::Seat;
   std::optional<online::JoinedSession> joined =
-      online::JoinHeadless(command_line.host, *script, command_line.join_link, role, error);
+      command_line.headless ? online::JoinHeadless(command_line.host, *script, command_line.join_link, role, error)
+                            : online::JoinInWindow(command_line.host, command_line.window, command_line.join_link, role, error);
   if (!joined) {
     std::cerr << "vingurkas: " << error << '\n';
     return kExitFailed;

@@ -15,6 +15,10 @@
 
 namespace vingurkas {
 
+// Online, a paced host this far behind the frontier (joined late, or back after a
+// dropped link) runs as fast as it can until it has caught up, as a headless replay does.
+inline constexpr VirtualTime kCatchUpBehind = kBaseRateHz / 2;
+
 class SessionKeys : public SyncLimit {
  public:
   virtual void Begin(Machine& machine) = 0;

@@ -48,10 +48,40 @@ class NetworkHost final : public Host {
   PeerDriver driver_;
 };
 
-}  // namespace
+// A window peer: the window host, driven by the session's rules over the relay link.
+class WindowPeer final : public Host {
+ public:
+  WindowPeer(std::unique_ptr<RelayLink> link, PeerSession session)
+      : link_(std::move(link)), driver_(*link_, std::move(session)) {}
 
-std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const KeyScript& script,
-                                          const std::string& link_text, Role role, std::string& error) {
+  bool Open(const HostOptions& options, const WindowHostOptions& window, std::string& error) {
+    window_ = MakeWindowHost(options, window, KeyScript{}, error, &driver_);
+    return window_ != nullptr;
+  }
+
+  void Begin(Machine& machine) override { window_->Begin(machine); }
+  void Sync(Machine& machine, SyncReason reason) override { window_->Sync(machine, reason); }
+  RunReport Finish(const ProgramResult& result) override {
+    RunReport report = window_->Finish(result);
+    link_->Close();
+    return report;
+  }
+
+ private:
+  std::unique_ptr<RelayLink> link_;
+  PeerDriver driver_;
+  std::unique_ptr<WindowHost> window_;
+};
+
+// A peer the relay has welcomed: its link and the welcome.
+struct Welcomed {
+  std::unique_ptr<RelayLink> link;
+  Welcome welcome;
+};
+
+// Joins the relay's session and waits for its welcome; none, with `error` set, when it
+// cannot be reached, refuses, or the run is stopped first.
+std::optional<Welcomed> JoinRelay(const std::string& link_text, Role role, std::string& error) {
   const std::optional<JoinLink> link = ParseJoinLink(link_text, error);
   if (!link) return std::nullopt;
   std::unique_ptr<RelayLink> relay = RelayLink::Connect(*link, role, error);
@@ -78,10 +108,30 @@ std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const KeyS
       return std::nullopt;
     }
     if (role == Role::Seat && welcome->seat == 0) error = "every seat is taken: watching";
-    PeerSession session(*welcome, script.keys);
-    return JoinedSession{std::make_unique<NetworkHost>(options, std::move(relay), std::move(session)),
-                         StartOf(*welcome)};
+    return Welcomed{std::move(relay), *welcome};
   }
+}
+
+}  // namespace
+
+std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const KeyScript& script,
+                                          const std::string& link, Role role, std::string& error) {
+  std::optional<Welcomed> welcomed = JoinRelay(link, role, error);
+  if (!welcomed) return std::nullopt;
+  PeerSession session(welcomed->welcome, script.keys);
+  return JoinedSession{std::make_unique<NetworkHost>(options, std::move(welcomed->link), std::move(session)),
+                       StartOf(welcomed->welcome)};
+}
+
+std::optional<JoinedSession> JoinInWindow(const HostOptions& options, const WindowHostOptions& window,
+                                          const std::string& link, Role role, std::string& error) {
+  std::optional<Welcomed> welcomed = JoinRelay(link, role, error);
+  if (!welcomed) return std::nullopt;
+  const std::string remark = error;
+  auto peer = std::make_unique<WindowPeer>(std::move(welcomed->link), PeerSession(welcomed->welcome, {}));
+  if (!peer->Open(options, window, error)) return std::nullopt;
+  error = remark;
+  return JoinedSession{std::move(peer), StartOf(welcomed->welcome)};
 }
 
 }  // namespace vingurkas::online

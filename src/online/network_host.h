@@ -8,6 +8,7 @@
 
 #include "host/host.h"
 #include "host/key_script.h"
+#include "host/window/window_host.h"
 #include "online/protocol.h"
 
 namespace vingurkas::online {
@@ -23,6 +24,13 @@ struct JoinedSession {
 // Shots, tones and the time limit as in a lone headless run. None, with `error` set,
 // when the relay cannot be reached or refuses.
 std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const KeyScript& script,
+                                          const std::string& link, Role role, std::string& error);
+
+// A peer in a window: a seat played from the keyboard and game controllers, or a
+// watcher. It runs fast up to where the session stood when it joined, then keeps the
+// pace; held at the frontier, its title bar says for whom. None, with `error` set, when
+// the relay cannot be reached or refuses, or no window opens.
+std::optional<JoinedSession> JoinInWindow(const HostOptions& options, const WindowHostOptions& window,
                                           const std::string& link, Role role, std::string& error);
 
 }  // namespace vingurkas::online

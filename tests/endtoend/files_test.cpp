@@ -106,6 +106,7 @@ TEST(FilesBeforeTheRun, NamesThatCannotBeUsedAreRefusedWithStatusTwoAndNothingTo
       {{"--until", "5"}, "--until is for --headless runs, not the window", false},
       {{"--tones", dir / "t.txt"}, "--tones is for --headless runs", false},
       {{"--wav", dir / "w.wav"}, "--wav is for --headless runs", false},
+      {{"--join", "ws://127.0.0.1:1/k", "--keys", keys}, "--keys is for --headless peers, not the window", false},
   };
   const std::map<std::string, std::string> before = Snapshot(dir / "");
   for (const Case& c : cases) {

@@ -31,9 +31,6 @@ namespace {
 constexpr double kLongestRunMilliseconds = 15;
 // Pictures are shown at most at the usual display rate.
 constexpr double kFrameMilliseconds = 1000.0 / 60;
-// Online, a page this far behind the frontier (joined late, or back after a dropped
-// link) runs as fast as it can until it has caught up, as a headless replay does.
-constexpr VirtualTime kCatchUpBehind = kBaseRateHz / 2;
 
 const char* EndName(EndKind kind) {
   switch (kind) {

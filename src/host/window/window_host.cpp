@@ -12,6 +12,7 @@
 
 #include "host/key_translator.h"
 #include "host/output_file.h"
+#include "host/session_keys.h"
 #include "host/shot_schedule.h"
 #include "host/shown_picture.h"
 #include "host/stop_signals.h"
@@ -26,6 +27,23 @@ namespace {
 
 // How long the window shows that a controller came or went.
 constexpr std::int64_t kNoticeNanoseconds = 3'000'000'000;
+// How long an online window waits on the frontier before its title bar says for whom.
+constexpr std::int64_t kWaitShownAfterNanoseconds = 500'000'000;
+
+// "seat 2", "seats 1 and 3", "seats 1, 2 and 3"; the relay itself when it names none.
+std::string SeatsNamed(std::uint8_t seats) {
+  std::vector<std::string> named;
+  for (int seat = 1; seat <= 8; ++seat) {
+    if ((seats & (1u << (seat - 1))) != 0) named.push_back(std::to_string(seat));
+  }
+  if (named.empty()) return "the relay";
+  std::string text = named.size() == 1 ? "seat " : "seats ";
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (i > 0) text += i + 1 == named.size() ? " and " : ", ";
+    text += named[i];
+  }
+  return text;
+}
 
 // What a sync point did with the picture.
 enum class PictureNews {
@@ -53,8 +71,9 @@ TimeOfDay LocalTimeOfDay() {
 class SdlWindowHost final : public WindowHost {
  public:
   SdlWindowHost(const HostOptions& options, const WindowHostOptions& window, const KeyScript& script,
-             std::unique_ptr<WindowPicture> picture)
+             std::unique_ptr<WindowPicture> picture, SessionKeys* session)
       : WindowHost(script.keys, /*keep_delivered=*/!window.record_path.empty()),
+        session_(session),
         record_path_(window.record_path),
         shots_(options.shots),
         picture_(std::move(picture)),
@@ -65,6 +84,10 @@ class SdlWindowHost final : public WindowHost {
     SDL_StartTextInput();
     controllers_.emplace();
     picture_->WatchForLoss([this](const std::string& reason) { WriteWhatIsLeft(reason); });
+    if (session_) {
+      LimitSyncPoints(session_);
+      session_->OnWaiting([this](std::uint8_t seats) { NoteWaiting(seats); });
+    }
   }
 
   ~SdlWindowHost() override {
@@ -84,6 +107,7 @@ class SdlWindowHost final : public WindowHost {
     machine_ = &machine;
     // The time of day the start hundredth left in the machine, back as the clock shows it.
     start_ = TimeOfDayFromHundredths(machine.StartUnitsSinceMidnight() * 100 / kBaseRateHz);
+    if (session_) session_->Begin(machine);
     PacedHost::Begin(machine);
   }
 
@@ -91,6 +115,12 @@ class SdlWindowHost final : public WindowHost {
     RunReport report;
     report.stopped = result.kind == EndKind::Stopped;
     report.problems = WriteOutputs(result.at);
+    if (session_) {
+      if (const std::optional<std::string> problem = session_->Finish(result.at, result.kind != EndKind::Stopped)) {
+        report.stopped = true;
+        report.problems.insert(report.problems.begin(), *problem);
+      }
+    }
     if (const std::optional<std::string> loss = DisplayLoss()) {
       report.problems.insert(report.problems.begin(), "the window is gone: " + *loss);
       return report;
@@ -109,7 +139,7 @@ class SdlWindowHost final : public WindowHost {
     if (machine_ != nullptr) shots_.TakeAtEnd(machine_->display, end);
     std::vector<std::string> problems = shots_.Problems();
     if (!record_path_.empty()) {
-      const std::string recording = FormatKeyScript({start_, Keys().Delivered()});
+      const std::string recording = FormatKeyScript({start_, session_ ? session_->LogKeys() : Keys().Delivered()});
       if (std::optional<std::string> error = WriteOutputFile(record_path_, "recording", recording)) {
         problems.push_back(*error);
       }
@@ -127,6 +157,36 @@ class SdlWindowHost final : public WindowHost {
   }
 
   std::int64_t WallNanoseconds() const override { return SteadyNanoseconds(); }
+
+  // Online, a window far behind the frontier (joined late) runs as fast as it can
+  // until it has caught up with the session.
+  bool Hurries(const Machine& machine) const override {
+    return session_ != nullptr && session_->FrontierAt() > machine.Now() + kCatchUpBehind;
+  }
+
+  // A key typed here: online it goes to the session, which hands it back with the log.
+  void Typed(Machine& machine, Key key) {
+    if (session_) {
+      session_->Press(machine, key);
+    } else {
+      DeliverLive(machine, key);
+    }
+  }
+
+  // The frontier holds the game back: once it has for more than a moment, the title
+  // bar, outside the game's pixels, says for whom.
+  void NoteWaiting(std::uint8_t seats) {
+    // A signal, or the window closed, stops a window that waits as one that plays.
+    if (machine_ != nullptr) AtSyncPoint(*machine_);
+    const std::int64_t now = SteadyNanoseconds();
+    if (!waiting_since_ns_) waiting_since_ns_ = now;
+    if (now - *waiting_since_ns_ >= kWaitShownAfterNanoseconds) SetTitleNote("waiting for " + SeatsNamed(seats));
+  }
+  void SetTitleNote(const std::string& note) {
+    if (note == title_note_ || !WindowStillThere()) return;
+    title_note_ = note;
+    picture_->SetTitleNote(note);
+  }
   void AtSyncPoint(Machine& machine) override {
     if (StopSignalled() || DisplayLoss()) machine.Stop();
   }
@@ -159,7 +219,7 @@ class SdlWindowHost final : public WindowHost {
     // Held d-pad arrows repeat at each look that does not wait.
     if (wait_ns == 0 && controllers_) {
       for (const Key& key : controllers_->Repeats(machine.Now())) {
-        DeliverLive(machine, key);
+        Typed(machine, key);
         delivered = true;
       }
     }
@@ -193,12 +253,12 @@ class SdlWindowHost final : public WindowHost {
         }
         const std::optional<Key> key = translator_.KeyDown(press);
         if (!key) return false;
-        DeliverLive(machine, *key);
+        Typed(machine, *key);
         return true;
       }
       case SDL_TEXTINPUT: {
         const std::vector<Key> keys = translator_.Text(event.text.text);
-        for (const Key& key : keys) DeliverLive(machine, key);
+        for (const Key& key : keys) Typed(machine, key);
         return !keys.empty();
       }
       case SDL_CONTROLLERDEVICEADDED:
@@ -213,7 +273,7 @@ class SdlWindowHost final : public WindowHost {
           redraw_ = true;
         }
         if (!controller.key) return false;
-        DeliverLive(machine, *controller.key);
+        Typed(machine, *controller.key);
         return true;
       }
       default:
@@ -226,6 +286,10 @@ class SdlWindowHost final : public WindowHost {
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
     // The window's events may have told of its loss: then it is not drawn again.
     if (DisplayLoss()) machine.Stop();
+    if (session_ && session_->FrontierAt() > machine.Now()) {
+      waiting_since_ns_.reset();
+      SetTitleNote({});
+    }
     if (!notice_.empty() && SteadyNanoseconds() >= notice_until_ns_) {
       notice_.clear();
       redraw_ = true;
@@ -255,6 +319,9 @@ class SdlWindowHost final : public WindowHost {
     return PictureNews::Shown;
   }
 
+  SessionKeys* session_;  // online, the session; else null
+  std::optional<std::int64_t> waiting_since_ns_;
+  std::string title_note_;
   std::string record_path_;
   ShotSchedule shots_;
   KeyTranslator translator_;
@@ -280,7 +347,7 @@ TimeOfDay WindowStartTime(const HostOptions& options, const KeyScript& script) {
 }
 
 std::unique_ptr<WindowHost> MakeWindowHost(const HostOptions& options, const WindowHostOptions& window,
-                                                 const KeyScript& script, std::string& error) {
+                                                 const KeyScript& script, std::string& error, SessionKeys* session) {
   std::string reason;
   std::unique_ptr<WindowPicture> picture = WindowPicture::Open(window.window, reason);
   if (!picture) {
@@ -288,7 +355,7 @@ std::unique_ptr<WindowHost> MakeWindowHost(const HostOptions& options, const Win
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<SdlWindowHost>(options, window, script, std::move(picture));
+  return std::make_unique<SdlWindowHost>(options, window, script, std::move(picture), session);
 }
 
 }  // namespace vingurkas

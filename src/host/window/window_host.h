@@ -13,6 +13,8 @@
 
 namespace vingurkas {
 
+class SessionKeys;
+
 struct WindowHostOptions {
   WindowOptions window;
   std::string record_path;  // the key script to write; empty for none
@@ -34,7 +36,10 @@ TimeOfDay WindowStartTime(const HostOptions& options, const KeyScript& script);
 // Opens the window (and the sound device, when there is one). The script's keys are
 // typed at their stamps beside the live ones; the options' shots are taken as in a
 // headless run. Null, with the reason in `error`, when no window can be opened.
+// Online, `session` (it must outlive the run) gives the keys, takes the typed ones, and
+// holds the game at its frontier; the recording is the session's log.
 std::unique_ptr<WindowHost> MakeWindowHost(const HostOptions& options, const WindowHostOptions& window,
-                                           const KeyScript& script, std::string& error);
+                                           const KeyScript& script, std::string& error,
+                                           SessionKeys* session = nullptr);
 
 }  // namespace vingurkas

@@ -227,6 +227,11 @@ void WindowPicture::WatchForLoss(std::function<void(const std::string& reason)> 
   WatchDisplay(impl_->window, std::move(last_words));
 }
 
+void WindowPicture::SetTitleNote(const std::string& note) {
+  const std::string title = note.empty() ? std::string("vingurkas") : "vingurkas: " + note;
+  SDL_SetWindowTitle(impl_->window, title.c_str());
+}
+
 void WindowPicture::ToggleFullScreen() {
   if (impl_->fullscreen) {
     impl_->LeaveFullScreen();

@@ -96,6 +96,8 @@ class WindowPicture {
   // end), and `notice` beside it when there is one (PlaceNotice).
   void Show(const Display& display, std::string_view notice = {});
   void ToggleFullScreen();
+  // The title bar's text after the program's name; empty for the name alone.
+  void SetTitleNote(const std::string& note);
   // Watches for the display's loss (see display_loss.h).
   void WatchForLoss(std::function<void(const std::string& reason)> last_words);
   // The display's refresh rate; 60 when the system does not say.

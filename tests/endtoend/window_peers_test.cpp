@@ -1,0 +1,122 @@
+// Online play in real windows on a virtual X display: two seats typed into with xdotool
+// through one relay play one game, and each window's recording replays headless to the
+// pictures that window showed.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "endtoend/virtual_display.h"
+#include "online/processes.h"
+
+namespace vingurkas {
+namespace {
+
+using WindowPeers = VirtualDisplay;
+
+// Waits (a bounded while) until every file of `paths` is there.
+bool AllWritten(const std::vector<fs::path>& paths, std::chrono::seconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    bool all = true;
+    for (const fs::path& path : paths) all = all && fs::exists(path);
+    if (all) return true;
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPictures) {
+  testing::ScratchDir scratch;
+  testing::RelayProgram relay(scratch, {"--seats", "2", "--wait", "--start", "10:00:00.00"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  const std::vector<std::string> shot_times = {"8", "12"};
+  const auto seat_run = [&](const std::string& name) {
+    std::vector<std::string> run{VINGURKAS_BINARY, "--join", relay.Link(), "--scale", "1", "--record",
+                                 (dir_ / (name + ".keys")).string()};
+    for (const std::string& time : shot_times) {
+      run.push_back("--shot");
+      run.push_back(time + "=" + (dir_ / (name + "-" + time + ".png")).string());
+    }
+    return run;
+  };
+  Child one(seat_run("one"), GameEnvironment(), dir_ / "one.out");
+  ASSERT_TRUE(one.Started());
+  // Alone, the first seat waits at the start for the second, and says so in its title bar.
+  const std::string one_window = Xdotool({"search", "--sync", "--name", "^vingurkas: waiting for seat 2$"});
+  ASSERT_FALSE(one_window.empty()) << ReadFile(dir_ / "one.out");
+  Child two(seat_run("two"), GameEnvironment(), dir_ / "two.out");
+  ASSERT_TRUE(two.Started());
+  // Once both play, the title is the program's name alone again.
+  const std::string windows = Xdotool({"search", "--sync", "--limit", "2", "--name", "^vingurkas$"});
+  std::vector<std::string> ids;
+  for (std::size_t at = 0, end; (end = windows.find('\n', at)) != std::string::npos; at = end + 1) {
+    ids.push_back(windows.substr(at, end - at));
+  }
+  ASSERT_EQ(ids.size(), 2u) << windows;
+  // The dialogue of a lone window run, its first half typed into one window and the rest
+  // into the other: the keys of both seats make one game.
+  const std::vector<std::vector<std::string>> halves = {
+      {"Return", "Return", "n", "O", "n", "a", "Return", "a", "z"},
+      {"Return", "k", "m", "Return", "Up", "Down", "Return", "n", "n"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    Xdotool({"windowfocus", "--sync", ids[i]});
+    std::vector<std::string> typing{"key", "--delay", "200"};
+    typing.insert(typing.end(), halves[i].begin(), halves[i].end());
+    Xdotool(typing);
+  }
+  std::vector<fs::path> shots;
+  for (const std::string name : {"one", "two"}) {
+    for (const std::string& time : shot_times) shots.push_back(dir_ / (name + "-" + time + ".png"));
+  }
+  ASSERT_TRUE(AllWritten(shots, std::chrono::seconds(60))) << ReadFile(dir_ / "one.out") << ReadFile(dir_ / "two.out");
+
+  // The relay goes: each window says when, writes what it has, and fails.
+  relay.Signal(SIGKILL);
+  for (Child* seat : {&one, &two}) EXPECT_EQ(seat->Wait(std::chrono::seconds(30)), 1);
+  for (const std::string name : {"one", "two"}) {
+    EXPECT_NE(ReadFile(dir_ / (name + ".out")).find("vingurkas: lost the relay at "), std::string::npos) << name;
+  }
+  const std::string recording = ReadFile(dir_ / "one.keys");
+  EXPECT_EQ(std::count(recording.begin(), recording.end(), '\n'), 1 + 18) << recording;
+  EXPECT_EQ(recording, ReadFile(dir_ / "two.keys"));
+
+  for (const std::string name : {"one", "two"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> replay{VINGURKAS_BINARY, "--headless", "--keys", (dir_ / (name + ".keys")).string(),
+                                    "--until", "13"};
+    for (const std::string& time : shot_times) {
+      replay.push_back("--shot");
+      replay.push_back(time + "=" + (dir_ / ("replay-" + name + "-" + time + ".png")).string());
+    }
+    Child headless(replay, {}, dir_ / "replay.out");
+    ASSERT_EQ(headless.Wait(std::chrono::seconds(60)), 0) << ReadFile(dir_ / "replay.out");
+    for (const std::string& time : shot_times) {
+      EXPECT_TRUE(ReadFile(dir_ / (name + "-" + time + ".png")) ==
+                  ReadFile(dir_ / ("replay-" + name + "-" + time + ".png")))
+          << "shot at " << time;
+    }
+  }
+}
+
+TEST_F(WindowPeers, ASignalStopsASeatThatWaitsOnTheFrontierAsItStopsALoneWindow) {
+  testing::ScratchDir scratch;
+  testing::RelayProgram relay(scratch, {"--seats", "2", "--wait"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Child seat({VINGURKAS_BINARY, "--join", relay.Link(), "--scale", "1", "--record", (dir_ / "seat.keys").string()},
+             GameEnvironment(), dir_ / "seat.out");
+  ASSERT_TRUE(seat.Started());
+  ASSERT_FALSE(Xdotool({"search", "--sync", "--name", "^vingurkas: waiting for seat 2$"}).empty());
+  // Held at the start: the game has stood within its first tenth of a second.
+  kill(seat.Pid(), SIGTERM);
+  EXPECT_EQ(seat.Wait(std::chrono::seconds(30)), 0) << ReadFile(dir_ / "seat.out");
+  EXPECT_NE(ReadFile(dir_ / "seat.out").find("stopped at 0.0"), std::string::npos) << ReadFile(dir_ / "seat.out");
+  EXPECT_TRUE(ReadFile(dir_ / "seat.keys").starts_with("start ")) << ReadFile(dir_ / "seat.keys");
+}
+
+}  // namespace
+}  // namespace vingurkas
