@@ -318,7 +318,19 @@
     withStrings([pendingShots.get(id).seconds], (seconds) => module._vingurkas_request_shot(host, id, seconds));
   }
 
+  // A key into the game, as a keydown with these fields gives it; the answer's bit 1 says
+  // the game took it (its browser action is dropped), bit 2 that it switches full screen.
+  function typeKey(code, key, text, modifiers) {
+    if (!host) return 0;
+    const result = withStrings([code, key, text], (codeText, keyText, typed) =>
+      module._vingurkas_key_down(host, codeText, keyText, typed, modifiers));
+    // A key cuts the game's wait short, as in the window.
+    if (result && waking) waking();
+    return result;
+  }
+
   function onKeyDown(event) {
+    touch.keyboardUsed();
     // The key that started the game is not the game's until it has been let go.
     if (startKey !== null && event.code === startKey) {
       event.preventDefault();
@@ -333,14 +345,13 @@
       (event.getModifierState('AltGraph') ? 8 : 0) |
       (event.metaKey ? 16 : 0) |
       (event.getModifierState('NumLock') ? 32 : 0);
-    const result = withStrings([event.code, event.key, text], (code, key, typed) =>
-      module._vingurkas_key_down(host, code, key, typed, modifiers));
+    const result = typeKey(event.code, event.key, text, modifiers);
     if (result & 1) event.preventDefault();
     // Held down, Alt+Enter switches once, not on every repeat.
     if (result & 2 && !event.repeat) toggleFullScreen();
-    // A key cuts the game's wait short, as in the window.
-    if (result && waking) waking();
   }
+
+  const touch = createTouchControls((code, key, text) => typeKey(code, key, text, 0));
 
   async function start() {
     say('...');
@@ -357,6 +368,7 @@
   }
 
   function run() {
+    document.body.classList.add('playing');
     overlay.hidden = true;
     overlayAction = null;
     figures.started = performance.now();
@@ -400,7 +412,15 @@
     if (event.code === startKey) startKey = null;
   });
   overlay.addEventListener('click', () => overlayAction?.());
+  // A tap acts as the finger lifts, a gesture that lets sound start; no click follows, as
+  // the touch buttons appearing at the touch could take it.
+  overlay.addEventListener('touchend', (event) => {
+    if (!overlayAction) return;
+    event.preventDefault();
+    overlayAction();
+  });
   overlay.addEventListener('keydown', (event) => {
+    touch.keyboardUsed();
     if (!overlayAction || (event.key !== 'Enter' && event.key !== ' ') || event.repeat) return;
     event.preventDefault();
     event.stopPropagation();
@@ -461,11 +481,6 @@
 
   const noSound = soundMissing();
   if (noSound) notice(noSound);
-  if (matchMedia('(any-pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches) {
-    notice('This device seems to have a touch screen only: playing here needs a keyboard or gamepads ' +
-           '(touch play comes with online play).');
-  }
-
   // The program, its file loaded by this page so that a missing one can be told.
   function loadProgram() {
     return new Promise((resolve, reject) => {
