@@ -368,7 +368,10 @@
   }
 
   function run() {
+    // While playing, a finger neither scrolls nor zooms the page.
     document.body.classList.add('playing');
+    document.querySelector('meta[name=viewport]')
+      .setAttribute('content', 'width=device-width, initial-scale=1, maximum-scale=1, user-scalable=no');
     overlay.hidden = true;
     overlayAction = null;
     figures.started = performance.now();

@@ -790,6 +790,10 @@ describe('touch buttons', () => {
         assert.ok(await shown(page), `${what}: the buttons after the touch`);
         // The tap that started the page let the sound start too.
         assert.equal((await status(page)).sound, true, `${what}: sound`);
+        // While playing, a finger on the buttons neither scrolls nor zooms the page.
+        assert.deepEqual(await page.evaluate(() => [
+          getComputedStyle(document.querySelector('#touch-keys button')).touchAction,
+          /user-scalable=no/.test(document.querySelector('meta[name=viewport]').content)]), ['none', true], what);
         await page.waitForTimeout(200);
         const screen = await boxOf(page, '#screen');
         assert.ok(screen.width > 150, `${what}: the picture is ${screen.width} px wide`);
