@@ -8,12 +8,14 @@
 
 #include "host/key_script.h"
 #include "online/join_link.h"
+#include "delay_proxy.h"
 #include "online/relay_link.h"
 #include "processes.h"
 
 namespace vingurkas::online {
 namespace {
 
+using testing::DelayProxy;
 using testing::LastLineOf;
 using testing::Program;
 using testing::ReadWholeFile;
@@ -56,6 +58,16 @@ std::vector<StampedKey> Merged(const std::vector<std::string>& scripts) {
   std::vector<StampedKey> merged;
   for (const auto& [seat, key] : keys) merged.push_back(key);
   return merged;
+}
+
+// The relay logged exactly the seats' keys, each at the stamp its script gave it.
+void ExpectEveryKeyAtItsTime(const KeyScript& recording, const std::vector<std::string>& scripts) {
+  const std::vector<StampedKey> expected = Merged(scripts);
+  ASSERT_EQ(recording.keys.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(recording.keys[i].at, expected[i].at) << i;
+    EXPECT_EQ(recording.keys[i].key, expected[i].key) << i;
+  }
 }
 
 // A watcher inside the test: it follows the frontier, so a test can act on where the
@@ -135,12 +147,7 @@ TEST(SessionRuns, ThreeSeatsAndALateWatcherSeeTheGameTheRecordingReplays) {
   const KeyScript recording = ReadKeyScript(dir / "session.keys");
   ASSERT_TRUE(recording.start);
   EXPECT_EQ(FormatTimeOfDay(*recording.start), kStart);
-  const std::vector<StampedKey> expected = Merged(scripts);
-  ASSERT_EQ(recording.keys.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(recording.keys[i].at, expected[i].at) << i;
-    EXPECT_EQ(recording.keys[i].key, expected[i].key) << i;
-  }
+  ExpectEveryKeyAtItsTime(recording, scripts);
 
   Program lone(dir, "lone", {"--headless", "--keys", dir / "session.keys", "--until", "70", "--shot",
                              "40=" + dir / "lone-40.png", "--shot", "60=" + dir / "lone-60.png", "--tones",
@@ -232,6 +239,82 @@ TEST(SessionRuns, APeerWaitingOnTheFrontierStopsOnASignalWithItsFiles) {
   relay.Signal(SIGHUP);
   EXPECT_EQ(relay.Wait(), 0);
 }
+
+// Seats and a watcher that reach the relay only over a slow, uneven path, with a round
+// trip below the input delay and one above it. However late the messages come, no peer
+// may run a key the others do not, and no key may lose its time.
+struct SlowPath {
+  const char* name;
+  DelayProxy::Lag lag;  // each way
+  const char* delay_ms;
+};
+
+void PrintTo(const SlowPath& path, std::ostream* out) { *out << path.name; }
+
+class SessionsOverASlowPath : public ::testing::TestWithParam<SlowPath> {};
+
+// The seats' keys before `seconds`, so that all of them fall inside a run that long.
+std::string KeysBefore(const std::string& script, double seconds) {
+  std::istringstream lines(script);
+  std::string kept, line;
+  while (std::getline(lines, line)) {
+    if (std::stod(line) < seconds) kept += line + '\n';
+  }
+  return kept;
+}
+
+TEST_P(SessionsOverASlowPath, EveryPeerSeesTheRecordedGameAndEveryKeyKeepsItsTime) {
+  const SlowPath& path = GetParam();
+  ScratchDir dir;
+  const std::vector<std::string> all = SeatScripts();
+  const std::vector<std::string> scripts = {KeysBefore(all[0], 23), KeysBefore(all[1], 23)};
+  RelayProgram relay(dir, {"--seats", "2", "--wait", "--start", kStart, "--delay", path.delay_ms, "--record",
+                           dir / "session.keys"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  DelayProxy proxy(static_cast<std::uint16_t>(std::stoi(relay.Port())), path.lag, 16);
+  const std::string link = proxy.Through(relay.Link());
+
+  std::vector<std::unique_ptr<Program>> peers;
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "seat" + std::to_string(i + 1);
+    peers.push_back(std::make_unique<Program>(
+        dir, name,
+        std::vector<std::string>{"--headless", "--join", link, "--keys",
+                                 dir.Write(name + ".keys", scripts[static_cast<std::size_t>(i)]), "--until", "24",
+                                 "--shot", "24=" + dir / (name + ".png"), "--tones", dir / (name + ".tones")}));
+    ASSERT_TRUE(relay.Shows("seat " + std::to_string(i + 1) + " (", true)) << relay.Err();
+  }
+  peers.push_back(std::make_unique<Program>(
+      dir, "watcher",
+      std::vector<std::string>{"--headless", "--watch", link, "--until", "24", "--shot", "24=" + dir / "watcher.png",
+                               "--tones", dir / "watcher.tones"}));
+  for (auto& peer : peers) {
+    ASSERT_EQ(peer->Wait(std::chrono::seconds(150)), 0) << peer->Err();
+  }
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+
+  // Each key the seats asked for is in the log at the very time it was asked for.
+  ExpectEveryKeyAtItsTime(ReadKeyScript(dir / "session.keys"), scripts);
+
+  Program lone(dir, "lone", {"--headless", "--keys", dir / "session.keys", "--until", "24", "--shot",
+                             "24=" + dir / "lone.png", "--tones", dir / "lone.tones"});
+  ASSERT_EQ(lone.Wait(), 0) << lone.Err();
+  const std::string lone_tones = ReadWholeFile(dir / "lone.tones");
+  EXPECT_NE(lone_tones, "") << "the match sounds";
+  for (const auto& peer : peers) EXPECT_EQ(LastLineOf(peer->Out()), LastLineOf(lone.Out()));
+  for (const std::string peer : {"seat1", "seat2", "watcher"}) {
+    EXPECT_FALSE(ReadWholeFile(dir / (peer + ".png")).empty()) << peer;
+    EXPECT_TRUE(ReadWholeFile(dir / (peer + ".png")) == ReadWholeFile(dir / "lone.png")) << peer;
+    EXPECT_EQ(ReadWholeFile(dir / (peer + ".tones")), lone_tones) << peer;
+  }
+}
+
+using std::chrono::milliseconds;
+INSTANTIATE_TEST_SUITE_P(
+    RoundTrips, SessionsOverASlowPath,
+    ::testing::Values(SlowPath{"BelowTheInputDelay", {milliseconds(4), milliseconds(6)}, "60"},
+                      SlowPath{"AboveTheInputDelay", {milliseconds(30), milliseconds(15)}, "50"}),
+    [](const ::testing::TestParamInfo<SlowPath>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vingurkas::online
