@@ -16,7 +16,7 @@ constexpr std::string_view kUsage =
     "       vingurkas --headless --keys FILE [--start HH:MM:SS.cc] [--until SECONDS]\n"
     "                 [--shot TIME=FILE.png]... [--tones FILE] [--wav FILE]\n"
     "       vingurkas --relay [--listen HOST:PORT] [--seats N] [--wait] [--delay MS]\n"
-    "                 [--start HH:MM:SS.cc] [--record FILE]\n"
+    "                 [--start HH:MM:SS.cc] [--record FILE] [--site DIR]\n"
     "       vingurkas --join LINK [--scale N] [--fullscreen] [--record FILE]\n"
     "       vingurkas --watch LINK [--scale N] [--fullscreen] [--record FILE]\n"
     "       vingurkas --headless --join LINK --keys FILE [--until SECONDS] [--shot TIME=FILE.png]...\n"
@@ -177,6 +177,11 @@ constexpr Option kOptions[] = {
        c.relay_options.session.delay = kBaseRateHz * ms / 1000;
      }},
 
+    {"--site", "DIR", false,
+     "The relay also serves the web page built in DIR on its port, and prints the address to open "
+     "it at ('open http://HOST:PORT/KEY/'): a page opened there joins the game by itself.",
+     [](CommandLine& c, std::string_view value) { c.relay_options.site = value; }},
+
     {"--join", "LINK", false,
      "Join the game a relay hosts, as a player, by the link it printed (ws://HOST:PORT/KEY). "
      "In the window the player plays from the keyboard; headless, the player types the keys of "
@@ -217,7 +222,7 @@ void CheckTogether(const CommandLine& command_line, const std::set<std::string_v
     if (!other.empty()) throw CommandLineError(other + " is not for --relay");
     return;
   }
-  const std::string relay_only = any_of({"--listen", "--seats", "--wait", "--delay"});
+  const std::string relay_only = any_of({"--listen", "--seats", "--wait", "--delay", "--site"});
   if (!relay_only.empty()) throw CommandLineError(relay_only + " is for --relay");
   if (given.contains("--join") && given.contains("--watch")) throw CommandLineError("--join and --watch do not go together");
   if (!command_line.join_link.empty()) {

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "host/output_file.h"
 #include "online/beast.h"
 #include "online/join_link.h"
+#include "online/site_files.h"
 
 namespace vingurkas::online {
 namespace {
@@ -21,6 +23,9 @@ constexpr auto kHandshakeTime = std::chrono::seconds(5);
 // A peer that cannot take what it is sent is too slow to follow the session.
 constexpr std::size_t kMaxQueuedBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxRequestHeader = 4096;
+// Long enough for the page's largest file on a slow link, short enough that a client
+// that stops reading gives its connection back.
+constexpr auto kFileTime = std::chrono::seconds(60);
 
 std::string ProgramVersion() { return VINGURKAS_VERSION; }
 
@@ -63,6 +68,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void OnRequest(beast::error_code error);
   void RefuseRequest(http::status status, const std::string& reason);
+  void ServeFile(const http::request<http::empty_body>& request, std::string_view path);
+  template <class Response>
+  void Answer(std::shared_ptr<Response> response);
   void Read();
   void OnRead(beast::error_code error);
   void WriteNext();
@@ -74,7 +82,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;
   http::request_parser<http::empty_body> parser_;
-  std::shared_ptr<http::response<http::string_body>> response_;
   asio::steady_timer hello_timer_;
   std::deque<Bytes> queue_;
   std::size_t queued_bytes_ = 0;
@@ -91,6 +98,8 @@ class Relay {
   int Run();
 
   const std::string& AccessKey() const { return key_; }
+  // The page's folder, canonical; empty when the relay serves no page.
+  const std::filesystem::path& Site() const { return site_; }
   void Log(const std::string& line) { log_ << "relay: " << line << std::endl; }
   void OnMessage(Connection& connection, const PeerMessage& message);
   void OnGone(Connection& connection, const std::string& why);
@@ -114,6 +123,7 @@ class Relay {
   tcp::acceptor acceptor_;
   asio::signal_set signals_;
   std::string key_ = MakeAccessKey();
+  std::filesystem::path site_;
   std::map<int, std::shared_ptr<Connection>> connections_;
   int next_id_ = 1;
   bool flush_posted_ = false;
@@ -137,16 +147,49 @@ void Connection::Start() {
 
 void Connection::RefuseRequest(http::status status, const std::string& reason) {
   relay_.Log("refused " + address_ + ": " + reason);
-  response_ = std::make_shared<http::response<http::string_body>>(status, 11);
-  response_->set(http::field::content_type, "text/plain");
-  response_->body() = reason + "\n";
-  response_->keep_alive(false);
-  response_->prepare_payload();
-  http::async_write(ws_.next_layer(), *response_, [self = shared_from_this()](beast::error_code, std::size_t) {
+  auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+  response->set(http::field::content_type, "text/plain");
+  response->body() = reason + "\n";
+  response->prepare_payload();
+  Answer(std::move(response));
+}
+
+// One answer per connection: a page's few files do not need the link kept open.
+template <class Response>
+void Connection::Answer(std::shared_ptr<Response> response) {
+  response->keep_alive(false);
+  http::async_write(ws_.next_layer(), *response, [self = shared_from_this(), response](beast::error_code, std::size_t) {
     beast::error_code ignored;
     beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     self->Gone("");
   });
+}
+
+void Connection::ServeFile(const http::request<http::empty_body>& request, std::string_view path) {
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    return RefuseRequest(http::status::method_not_allowed, "only GET and HEAD");
+  }
+  SiteFile site = OpenSiteFile(relay_.Site(), path);
+  if (site.status == http::status::bad_request) return RefuseRequest(site.status, "bad request");
+  if (site.status == http::status::forbidden) return RefuseRequest(site.status, "forbidden");
+  if (site.status != http::status::ok) return RefuseRequest(site.status, "not found");
+  beast::get_lowest_layer(ws_).expires_after(kFileTime);
+  if (request.method() == http::verb::head) {
+    auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
+    response->set(http::field::content_type, std::string(site.type));
+    response->set(http::field::cache_control, "no-cache");
+    response->content_length(site.size);
+    return Answer(std::move(response));
+  }
+  // The body reads the file piece by piece as the socket takes it.
+  auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
+  response->set(http::field::content_type, std::string(site.type));
+  response->set(http::field::cache_control, "no-cache");
+  beast::error_code error;
+  response->body().reset(std::move(site.file), error);
+  if (error) return RefuseRequest(http::status::not_found, "not found");
+  response->content_length(site.size);
+  Answer(std::move(response));
 }
 
 void Connection::OnRequest(beast::error_code error) {
@@ -156,8 +199,13 @@ void Connection::OnRequest(beast::error_code error) {
   }
   const auto& request = parser_.get();
   // The key is checked before anything else is looked at, so that a wrong one learns nothing.
-  const auto target = request.target();
-  if (!TargetHasKey(std::string_view(target.data(), target.size()), relay_.AccessKey())) return RefuseRequest(http::status::forbidden, "wrong access key");
+  const std::string_view target(request.target().data(), request.target().size());
+  const std::size_t key_end = relay_.AccessKey().size() + 1;
+  const bool below_key = !relay_.Site().empty() && target.size() > key_end && target[key_end] == '/';
+  if (!TargetHasKey(below_key ? target.substr(0, key_end) : target, relay_.AccessKey())) {
+    return RefuseRequest(http::status::forbidden, "wrong access key");
+  }
+  if (below_key) return ServeFile(request, target.substr(key_end));
   if (!websocket::is_upgrade(request)) return RefuseRequest(http::status::bad_request, "not a WebSocket request");
   beast::get_lowest_layer(ws_).expires_never();
   websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
@@ -396,6 +444,14 @@ int Relay::Run() {
     log_ << "vingurkas: --listen: '" << options_.host << "' is not an IP address\n";
     return 2;
   }
+  if (!options_.site.empty()) {
+    std::error_code site_error;
+    site_ = std::filesystem::canonical(options_.site, site_error);
+    if (site_error || !std::filesystem::is_directory(site_, site_error)) {
+      log_ << "vingurkas: --site: '" << options_.site << "' is not a folder\n";
+      return 2;
+    }
+  }
   const tcp::endpoint endpoint(address, options_.port);
   acceptor_.open(endpoint.protocol(), error);
   if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
@@ -409,6 +465,7 @@ int Relay::Run() {
   if (address.is_unspecified()) link.host = asio::ip::host_name();
   if (address.is_v6() && !address.is_unspecified()) link.host = "[" + link.host + "]";
   out_ << "join " << FormatJoinLink(link) << std::endl;
+  if (!site_.empty()) out_ << "open http://" << link.host << ":" << link.port << "/" << key_ << "/" << std::endl;
   signals_.add(SIGINT);
   signals_.add(SIGTERM);
   signals_.add(SIGHUP);

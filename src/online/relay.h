@@ -14,6 +14,8 @@ struct RelayOptions {
   std::uint16_t port = 7723;  // 0 picks a free port
   SessionOptions session;
   std::string record_path;  // the session as a key script; empty for none
+  // A folder whose files (the web page) the relay serves below /KEY/; empty for none.
+  std::string site;
   // Open connections, seats and watchers and those still shaking hands together.
   int max_connections = 100;
   // How long a seat that has gone keeps holding the others back, in milliseconds.

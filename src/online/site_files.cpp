@@ -1,0 +1,120 @@
+#include "online/site_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+namespace vingurkas::online {
+namespace {
+
+std::optional<int> HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+// The path with its %-escapes undone; none for a bad escape or a NUL.
+std::optional<std::string> Unescaped(std::string_view path) {
+  std::string name;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    char c = path[i];
+    if (c == '%') {
+      const auto high = i + 2 < path.size() ? HexDigit(path[i + 1]) : std::nullopt;
+      const auto low = i + 2 < path.size() ? HexDigit(path[i + 2]) : std::nullopt;
+      if (!high || !low) return std::nullopt;
+      c = static_cast<char>(*high * 16 + *low);
+      i += 2;
+    }
+    if (c == '\0') return std::nullopt;
+    name += c;
+  }
+  return name;
+}
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xc2 && lead <= 0xdf) length = 2, code = lead & 0x1fu;
+    else if (lead >= 0xe0 && lead <= 0xef) length = 3, code = lead & 0x0fu;
+    else if (lead >= 0xf0 && lead <= 0xf4) length = 4, code = lead & 0x07u;
+    else return false;
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0u) != 0x80u) return false;
+      code = code << 6 | (next & 0x3fu);
+    }
+    const std::uint32_t least = length == 3 ? 0x800 : length == 4 ? 0x10000 : 0x80;
+    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string_view TypeOf(const std::filesystem::path& file) {
+  const std::string extension = file.extension().string();
+  if (extension == ".html") return "text/html; charset=utf-8";
+  if (extension == ".js") return "text/javascript; charset=utf-8";
+  if (extension == ".css") return "text/css; charset=utf-8";
+  // Browsers compile a module while it downloads only when it comes as this type.
+  if (extension == ".wasm") return "application/wasm";
+  if (extension == ".png") return "image/png";
+  return "application/octet-stream";
+}
+
+bool Inside(const std::filesystem::path& root, const std::filesystem::path& file) {
+  const std::string r = root.string();
+  const std::string f = file.string();
+  if (f == r) return true;
+  const std::string prefix = r.ends_with('/') ? r : r + '/';
+  return f.starts_with(prefix);
+}
+
+}  // namespace
+
+SiteFile OpenSiteFile(const std::filesystem::path& root, std::string_view path) {
+  SiteFile site;
+  path = path.substr(0, path.find_first_of("?#"));
+  const std::optional<std::string> name = Unescaped(path);
+  if (!name || !name->starts_with('/') || !IsUtf8(*name)) {
+    site.status = http::status::bad_request;
+    return site;
+  }
+  std::filesystem::path relative;
+  for (const auto& part : std::filesystem::path(name->substr(1))) {
+    // No way up, whatever the folders below are called.
+    if (part == "..") {
+      site.status = http::status::forbidden;
+      return site;
+    }
+    if (!part.empty() && part != "." && part != "/") relative /= part;
+  }
+  if (name->ends_with('/')) relative /= "index.html";
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(root / relative, error);
+  if (error) return site;
+  // A link may lead anywhere; what it leads to is what counts.
+  if (!Inside(root, real)) {
+    site.status = http::status::forbidden;
+    return site;
+  }
+  const int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return site;
+  site.file.native_handle(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return site;
+  site.size = static_cast<std::uint64_t>(status.st_size);
+  site.type = TypeOf(real);
+  site.status = http::status::ok;
+  return site;
+}
+
+}  // namespace vingurkas::online

@@ -1,0 +1,24 @@
+#pragma once
+// The page's files, as the relay serves them from a folder: only regular files inside
+// the folder once links are followed, opened so that a FIFO cannot hold the relay up.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "online/beast.h"
+
+namespace vingurkas::online {
+
+struct SiteFile {
+  http::status status = http::status::not_found;  // ok when `file` is open
+  beast::file_posix file;
+  std::uint64_t size = 0;
+  std::string_view type;
+};
+
+// `path` is the request's path below the access key ("/", "/vingurkas.wasm?x", ...);
+// `root` the folder, already made canonical.
+SiteFile OpenSiteFile(const std::filesystem::path& root, std::string_view path);
+
+}  // namespace vingurkas::online
