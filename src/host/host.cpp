@@ -1,6 +1,9 @@
 #include "host/host.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace vingurkas {
 
@@ -8,6 +11,21 @@ TimeOfDay StartTimeOf(const HostOptions& options, const KeyScript& script) {
   if (options.start) return *options.start;
   if (script.start) return *script.start;
   return TimeOfDay{};
+}
+
+TimeOfDay LocalTimeOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
+  TimeOfDay time;
+  time.hours = local.tm_hour;
+  time.minutes = local.tm_min;
+  time.seconds = std::min(local.tm_sec, 59);
+  time.hundredths = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10);
+  time.hundredths = std::clamp(time.hundredths, 0, 99);
+  return time;
 }
 
 std::string FormatReportSeconds(VirtualTime at) {

@@ -40,6 +40,9 @@ struct HostOptions {
 // The command line's start time, else the script's start line, else 12:00:00.00.
 TimeOfDay StartTimeOf(const HostOptions& options, const KeyScript& script);
 
+// The computer's local time of day now, to the hundredth (a leap second reads as 59).
+TimeOfDay LocalTimeOfDay();
+
 // How a run went, as far as the host is concerned.
 struct RunReport {
   bool stopped = false;               // the host stopped the run (its time limit)

@@ -29,17 +29,6 @@ constexpr auto kFileTime = std::chrono::seconds(60);
 
 std::string ProgramVersion() { return VINGURKAS_VERSION; }
 
-TimeOfDay LocalTimeOfDay() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto since = now.time_since_epoch();
-  const int hundredths =
-      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000 / 10);
-  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec, hundredths};
-}
-
 std::vector<Bytes> KeysMessages(const std::vector<LoggedKey>& keys) {
   std::vector<Bytes> messages;
   for (std::size_t at = 0; at < keys.size(); at += kMaxKeysPerMessage) {

@@ -53,21 +53,6 @@ enum class PictureNews {
   Shown,    // a new picture shown
 };
 
-TimeOfDay LocalTimeOfDay() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto since_second = now - std::chrono::system_clock::from_time_t(seconds);
-  TimeOfDay time;
-  time.hours = local.tm_hour;
-  time.minutes = local.tm_min;
-  time.seconds = std::min(local.tm_sec, 59);
-  time.hundredths = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_second).count() / 10);
-  time.hundredths = std::clamp(time.hundredths, 0, 99);
-  return time;
-}
-
 class SdlWindowHost final : public WindowHost {
  public:
   SdlWindowHost(const HostOptions& options, const WindowHostOptions& window, const KeyScript& script,
