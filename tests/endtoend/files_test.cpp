@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/program_run_test_support.h"
 #include "support/decoded_png_test_support.h"
-#include "host/scratch_dir.h"
+#include "support/program_run_test_support.h"
+#include "support/scratch_dir_test_support.h"
 
 extern char** environ;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run_test_support.h"
 #include "support/decoded_png_test_support.h"
-#include "host/scratch_dir.h"
+#include "support/program_run_test_support.h"
+#include "support/scratch_dir_test_support.h"
 
 namespace vingurkas {
 namespace {

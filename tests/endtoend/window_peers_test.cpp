@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "endtoend/virtual_display.h"
-#include "online/processes.h"
+#include "support/processes_test_support.h"
 
 namespace vingurkas {
 namespace {

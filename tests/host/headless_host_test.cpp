@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/decoded_png_test_support.h"
-#include "host/png_shot.h"
-#include "host/scratch_dir.h"
 #include "host/headless/wav_writer.h"
+#include "host/png_shot.h"
 #include "services/cost_table.h"
 #include "services/services.h"
+#include "support/decoded_png_test_support.h"
+#include "support/scratch_dir_test_support.h"
 
 namespace vingurkas {
 namespace {

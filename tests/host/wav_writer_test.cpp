@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/scratch_dir.h"
+#include "support/scratch_dir_test_support.h"
 
 namespace vingurkas {
 namespace {

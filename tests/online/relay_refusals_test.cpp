@@ -6,7 +6,7 @@
 
 #include "online/beast.h"
 #include "online/protocol.h"
-#include "processes.h"
+#include "support/processes_test_support.h"
 
 namespace vingurkas::online {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "online/beast.h"
-#include "processes.h"
+#include "support/processes_test_support.h"
 
 namespace vingurkas::online {
 namespace {

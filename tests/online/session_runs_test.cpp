@@ -10,7 +10,7 @@
 #include "online/join_link.h"
 #include "delay_proxy.h"
 #include "online/relay_link.h"
-#include "processes.h"
+#include "support/processes_test_support.h"
 
 namespace vingurkas::online {
 namespace {

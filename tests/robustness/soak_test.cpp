@@ -23,11 +23,11 @@
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
-#include "host/scratch_dir.h"
-#include "support/live_heap_test_support.h"
-#include "support/session_test_support.h"
 #include "services/services.h"
+#include "support/live_heap_test_support.h"
+#include "support/scratch_dir_test_support.h"
 #include "support/seconds_test_support.h"
+#include "support/session_test_support.h"
 
 namespace vingurkas {
 namespace {

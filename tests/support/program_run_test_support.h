@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scratch_dir.h"
+#include "support/scratch_dir_test_support.h"
 
 namespace vingurkas::testing {
 

@@ -15,10 +15,10 @@
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
-#include "host/scratch_dir.h"
 #include "host/window/window_host.h"
 #include "services/machine.h"
 #include "support/host_test_support.h"
+#include "support/scratch_dir_test_support.h"
 #include "support/virtual_pad_test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)

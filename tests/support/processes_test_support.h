@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/scratch_dir.h"
+#include "support/scratch_dir_test_support.h"
 
 namespace vingurkas::testing {
 
