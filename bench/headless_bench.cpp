@@ -13,11 +13,11 @@ namespace {
 constexpr VirtualTime kRunUnits = 10 * kBaseRateHz;
 
 void RunHeadlessFor(benchmark::State& state, const std::function<void(Machine&)>& program) {
-  HostOptions options;
-  options.until = kRunUnits;
+  HeadlessOptions headless;
+  headless.until = kRunUnits;
   double virtual_seconds = 0;
   for (auto _ : state) {
-    HeadlessHost host(options, {});
+    HeadlessHost host({}, headless, {});
     const auto machine = std::make_unique<Machine>(TimeOfDay{}, &host);
     host.Begin(*machine);
     const ProgramResult result = RunProgram(*machine, program);

@@ -82,7 +82,7 @@ constexpr Option kOptions[] = {
 
     {"--until", "SECONDS", false,
      "Stop the headless run when virtual time reaches SECONDS since program start. Default: 3600.",
-     [](CommandLine& c, std::string_view value) { c.host.until = SecondsArgument("--until", value); }},
+     [](CommandLine& c, std::string_view value) { c.headless_options.until = SecondsArgument("--until", value); }},
 
     {"--shot", "TIME=FILE.png", true,
      "Save the picture shown at TIME seconds of virtual time as an 8-bit indexed PNG with the "
@@ -102,12 +102,12 @@ constexpr Option kOptions[] = {
     {"--tones", "FILE", false,
      "Write one line per tone that starts sounding: its start in virtual seconds (6 decimals), "
      "its frequency in Hz and its length in periods of 2048/1193180 s. Headless only.",
-     [](CommandLine& c, std::string_view value) { c.host.tones_path = value; }},
+     [](CommandLine& c, std::string_view value) { c.headless_options.tones_path = value; }},
 
     {"--wav", "FILE", false,
      "Write the sound of the run as a mono 16-bit PCM WAV at 44100 Hz: a square wave of each "
      "tone's pitch; a run of at most about 13.5 hours. Headless only.",
-     [](CommandLine& c, std::string_view value) { c.host.wav_path = value; }},
+     [](CommandLine& c, std::string_view value) { c.headless_options.wav_path = value; }},
 
     {"--scale", "N", false,
      "The window's size as a multiple of 640 x 480 (1 to 8). Default: 2, or 1 when the desktop is "
@@ -243,14 +243,15 @@ void CheckTogether(const CommandLine& command_line, const std::set<std::string_v
     }
     return;
   }
+  const HeadlessOptions& headless = command_line.headless_options;
   for (const ShotRequest& shot : host.shots) {
-    if (shot.at && *shot.at > host.until) {
+    if (shot.at && *shot.at > headless.until) {
       throw CommandLineError("--shot: '" + FormatSeconds(*shot.at) + "=" + Escaped(shot.path) +
-                             "' comes after the end of the run at --until " + FormatSeconds(host.until));
+                             "' comes after the end of the run at --until " + FormatSeconds(headless.until));
     }
   }
-  if (!host.wav_path.empty() && !WavHolds(host.until)) {
-    throw CommandLineError("--wav: a run until --until " + FormatSeconds(host.until) +
+  if (!headless.wav_path.empty() && !WavHolds(headless.until)) {
+    throw CommandLineError("--wav: a run until --until " + FormatSeconds(headless.until) +
                            " is too long for a WAV file, which holds at most about 13.5 hours");
   }
 }

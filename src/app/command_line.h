@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/window/window_host.h"
 #include "online/relay.h"
@@ -16,6 +17,7 @@ struct CommandLine {
   Action action = Action::Run;
   bool headless = false;
   HostOptions host;
+  HeadlessOptions headless_options;  // with --headless
   WindowHostOptions window;  // without --headless
   // Online play: a relay, or a peer joining (as a seat, or watching) the relay's link.
   bool relay = false;

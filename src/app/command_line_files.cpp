@@ -23,8 +23,8 @@ std::vector<NamedFile> OutputsOf(const CommandLine& command_line) {
     if (!path.empty()) outputs.push_back({option, path, IdentityOf(path)});
   };
   for (const ShotRequest& shot : command_line.host.shots) add("--shot", shot.path);
-  add("--tones", command_line.host.tones_path);
-  add("--wav", command_line.host.wav_path);
+  add("--tones", command_line.headless_options.tones_path);
+  add("--wav", command_line.headless_options.wav_path);
   add("--record", command_line.window.record_path);
   return outputs;
 }

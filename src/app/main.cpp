@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/command_line_files.h"
 #include "gameflow/run_game.h"
+#include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/key_script.h"
 #include "host/stop_signals.h"
@@ -102,10 +103,10 @@ int RunOn(Host& host, TimeOfDay start) {
   return status;
 }
 
-int RunHeadless(const HostOptions& options) {
+int RunHeadless(const HostOptions& options, const HeadlessOptions& headless) {
   const std::optional<KeyScript> script = ReadScriptOption(options);
   if (!script) return kExitBadArguments;
-  const std::unique_ptr<Host> host = MakeHeadlessHost(options, *script);
+  const std::unique_ptr<Host> host = MakeHeadlessHost(options, headless, *script);
   return RunOn(*host, StartTimeOf(options, *script));
 }
 
@@ -126,9 +127,11 @@ int RunPeer(const CommandLine& command_line) {
   if (!script) return kExitBadArguments;
   std::string error;
   const online::Role role = command_line.watch ? online::Role::Watcher : online::Role::Seat;
+  const std::string& link = command_line.join_link;
   std::optional<online::JoinedSession> joined =
-      command_line.headless ? online::JoinHeadless(command_line.host, *script, command_line.join_link, role, error)
-                            : online::JoinInWindow(command_line.host, command_line.window, command_line.join_link, role, error);
+      command_line.headless
+          ? online::JoinHeadless(command_line.host, command_line.headless_options, *script, link, role, error)
+          : online::JoinInWindow(command_line.host, command_line.window, link, role, error);
   if (!joined) {
     std::cerr << "vingurkas: " << error << '\n';
     return kExitFailed;
@@ -176,5 +179,5 @@ int main(int argc, char** argv) {
   StopOnSignals();
   if (!command_line.join_link.empty()) return RunPeer(command_line);
   if (!command_line.headless) return RunWindow(command_line.host, command_line.window);
-  return RunHeadless(command_line.host);
+  return RunHeadless(command_line.host, command_line.headless_options);
 }

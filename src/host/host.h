@@ -4,7 +4,6 @@
 // sync points; this adds what main() needs to start a run and to finish it. No SDL type
 // appears here, and no game folder includes it. Each host has files of its own
 // (in headless/, window/ and browser/).
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,16 +24,11 @@ struct ShotRequest {
   std::string path;
 };
 
-inline constexpr VirtualTime kDefaultRunLimit = VirtualTime{3600} * kBaseRateHz;
-
-// What the command line tells every host.
+// What the command line tells every host; each host's own options stand beside its host.
 struct HostOptions {
-  std::optional<TimeOfDay> start;     // time of day at program start; else the script's
-  VirtualTime until = kDefaultRunLimit;  // the run is stopped when virtual time reaches it
+  std::optional<TimeOfDay> start;  // time of day at program start; else the script's
   std::vector<ShotRequest> shots;
-  std::string keys_path;   // the key script
-  std::string tones_path;  // the tone log; empty for none
-  std::string wav_path;    // the sound as a WAV; empty for none
+  std::string keys_path;  // the key script
 };
 
 // The command line's start time, else the script's start line, else 12:00:00.00.
@@ -56,9 +50,6 @@ class Host : public HostLink {
   // Once, after RunProgram has returned: writes what the run leaves behind.
   virtual RunReport Finish(const ProgramResult& result) = 0;
 };
-
-// Runs the program on a script's keys as fast as the computer allows; no window, no sound.
-std::unique_ptr<Host> MakeHeadlessHost(const HostOptions& options, const KeyScript& script);
 
 // Virtual seconds as the hosts report them (tone log, end of run): six decimals, rounded.
 std::string FormatReportSeconds(VirtualTime at);

@@ -13,8 +13,9 @@ constexpr std::chrono::milliseconds kWaitStep{100};
 
 class NetworkHost final : public Host {
  public:
-  NetworkHost(const HostOptions& options, std::unique_ptr<RelayLink> link, PeerSession session)
-      : inner_(options, KeyScript{}), link_(std::move(link)), driver_(*link_, std::move(session)) {}
+  NetworkHost(const HostOptions& options, const HeadlessOptions& headless, std::unique_ptr<RelayLink> link,
+              PeerSession session)
+      : inner_(options, headless, KeyScript{}), link_(std::move(link)), driver_(*link_, std::move(session)) {}
 
   void Begin(Machine& machine) override {
     inner_.Begin(machine);
@@ -114,12 +115,13 @@ std::optional<Welcomed> JoinRelay(const std::string& link_text, Role role, std::
 
 }  // namespace
 
-std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const KeyScript& script,
-                                          const std::string& link, Role role, std::string& error) {
+std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const HeadlessOptions& headless,
+                                          const KeyScript& script, const std::string& link, Role role,
+                                          std::string& error) {
   std::optional<Welcomed> welcomed = JoinRelay(link, role, error);
   if (!welcomed) return std::nullopt;
   PeerSession session(welcomed->welcome, script.keys);
-  return JoinedSession{std::make_unique<NetworkHost>(options, std::move(welcomed->link), std::move(session)),
+  return JoinedSession{std::make_unique<NetworkHost>(options, headless, std::move(welcomed->link), std::move(session)),
                        StartOf(welcomed->welcome)};
 }
 

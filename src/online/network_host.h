@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/key_script.h"
 #include "host/window/window_host.h"
@@ -23,8 +24,9 @@ struct JoinedSession {
 // A headless peer: a seat typing `script` (its keys at their stamps), or a watcher.
 // Shots, tones and the time limit as in a lone headless run. None, with `error` set,
 // when the relay cannot be reached or refuses.
-std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const KeyScript& script,
-                                          const std::string& link, Role role, std::string& error);
+std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const HeadlessOptions& headless,
+                                          const KeyScript& script, const std::string& link, Role role,
+                                          std::string& error);
 
 // A peer in a window: a seat played from the keyboard and game controllers, or a
 // watcher. It runs fast up to where the session stood when it joined, then keeps the

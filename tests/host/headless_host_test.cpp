@@ -30,9 +30,9 @@ struct HeadlessRun {
   std::string tone_log;
 };
 
-HeadlessRun RunHeadless(const HostOptions& options, const KeyScript& script,
+HeadlessRun RunHeadless(const HostOptions& options, const HeadlessOptions& headless, const KeyScript& script,
                         const std::function<void(Machine&)>& program) {
-  HeadlessHost host(options, script);
+  HeadlessHost host(options, headless, script);
   const auto machine = std::make_unique<Machine>(StartTimeOf(options, script), &host);
   host.Begin(*machine);
   const ProgramResult result = RunProgram(*machine, program);
@@ -68,7 +68,7 @@ TEST(HeadlessShots, AShotBetweenTwoPicturesShowsTheEarlierOne) {
   ScratchDir dir;
   HostOptions options;
   for (const Case& c : cases) options.shots.push_back({c.at, dir / (std::to_string(c.at) + ".png")});
-  const HeadlessRun run = RunHeadless(options, {}, TwoPictures);
+  const HeadlessRun run = RunHeadless(options, {}, {}, TwoPictures);
   EXPECT_TRUE(run.report.problems.empty());
   for (const Case& c : cases) {
     const auto png = DecodePng(dir / (std::to_string(c.at) + ".png"));
@@ -84,7 +84,7 @@ TEST(HeadlessShots, AShotIsIndexedWithTheModesSizeAndPalette) {
   ScratchDir dir;
   HostOptions options;
   options.shots = {{R / 10, dir / "mode12.png"}, {std::nullopt, dir / "end.png"}};
-  const HeadlessRun run = RunHeadless(options, {}, [](Machine& m) {
+  const HeadlessRun run = RunHeadless(options, {}, {}, [](Machine& m) {
     SetScreenMode(m, 12);
     SetPixel(m, 639, 479, 15);
     SetPaletteEntry(m, 3, 65536 * 1 + 256 * 32 + 63);  // blue 1, green 32, red 63
@@ -139,10 +139,11 @@ TEST(HeadlessShots, EightBitComponentsRoundToNearest) {
 TEST(HeadlessRuns, TheLimitStopsTheRunAndTheEndShotShowsWhereItStopped) {
   ScratchDir dir;
   HostOptions options;
-  options.until = R / 4;
   options.shots = {{std::nullopt, dir / "end.png"}};
+  HeadlessOptions headless;
+  headless.until = R / 4;
   int frames = 0;
-  const HeadlessRun run = RunHeadless(options, {}, [&](Machine& m) {
+  const HeadlessRun run = RunHeadless(options, headless, {}, [&](Machine& m) {
     SetScreenMode(m, 12);
     for (;;) {
       SetPixel(m, static_cast<float>(frames % 640), 0, 9);
@@ -169,7 +170,7 @@ TEST(HeadlessRuns, KeysEnterAtTheFirstPollAtOrAfterTheirStamps) {
     VirtualTime polled_at;
   };
   std::vector<Read> reads;
-  const HeadlessRun run = RunHeadless({}, script, [&](Machine& m) {
+  const HeadlessRun run = RunHeadless({}, {}, script, [&](Machine& m) {
     for (;;) {
       const VirtualTime before = m.Now();
       const KeyCode key = ReadKeyNoWait(m);
@@ -194,9 +195,9 @@ TEST(HeadlessRuns, KeysEnterAtTheFirstPollAtOrAfterTheirStamps) {
 TEST(HeadlessRuns, TheToneLogHasALinePerToneThatSounds) {
   static_assert(cost::kToneCall == 60, "the start times below follow from it");
   ScratchDir dir;
-  HostOptions options;
-  options.tones_path = dir / "tones.txt";
-  const HeadlessRun run = RunHeadless(options, {}, [](Machine& m) {
+  HeadlessOptions headless;
+  headless.tones_path = dir / "tones.txt";
+  const HeadlessRun run = RunHeadless({}, headless, {}, [](Machine& m) {
     PlayTone(m, 1000, 1.0f);   // starts at 60, 33 periods
     PlayTone(m, 2000, 1.0f);   // waits; starts as the first ends, at 60 + 33 x 2048 = 67644
     PlayTone(m, 4000, 0.6f);   // 19 periods from 67644 + 67584 = 135228
@@ -217,9 +218,9 @@ TEST(HeadlessRuns, TheToneLogHasALinePerToneThatSounds) {
 
 TEST(HeadlessRuns, TheWavCoversTheWholeRun) {
   ScratchDir dir;
-  HostOptions options;
-  options.wav_path = dir / "sound.wav";
-  const HeadlessRun run = RunHeadless(options, {}, [](Machine& m) {
+  HeadlessOptions headless;
+  headless.wav_path = dir / "sound.wav";
+  const HeadlessRun run = RunHeadless({}, headless, {}, [](Machine& m) {
     PlayTone(m, 1000, 2.0f);
     CountedPause(m, 20000);
     EndProgram(m);
@@ -237,7 +238,7 @@ TEST(HeadlessRuns, ShotsThatCannotBeTakenAreReported) {
   options.shots = {{0, dir / "too-early.png"},
                    {R, dir / "too-late.png"},
                    {std::nullopt, "/nonexistent/dir/end.png"}};
-  const HeadlessRun run = RunHeadless(options, {}, [](Machine& m) {
+  const HeadlessRun run = RunHeadless(options, {}, {}, [](Machine& m) {
     CountedPause(m, 10);  // still in text mode: no picture yet
     SetScreenMode(m, 12);
     EndProgram(m);
@@ -279,8 +280,9 @@ DoodleFiles RunDoodle(const ScratchDir& dir, const std::string& name, const std:
   options.shots = {{R / 3, dir / (name + "-early.png")},
                    {R + R / 7, dir / (name + "-late.png")},
                    {std::nullopt, dir / (name + "-end.png")}};
-  options.tones_path = dir / (name + "-tones.txt");
-  const HeadlessRun run = RunHeadless(options, ParseKeyScript(script_text, "doodle"), Doodle);
+  HeadlessOptions headless;
+  headless.tones_path = dir / (name + "-tones.txt");
+  const HeadlessRun run = RunHeadless(options, headless, ParseKeyScript(script_text, "doodle"), Doodle);
   EXPECT_EQ(run.result.kind, EndKind::Ended);
   EXPECT_TRUE(run.report.problems.empty());
   return {ReadWholeFile(dir / (name + "-early.png")), ReadWholeFile(dir / (name + "-late.png")),

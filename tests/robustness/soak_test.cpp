@@ -21,6 +21,7 @@
 
 #include "fuzz/poll_watch.h"
 #include "gameflow/run_game.h"
+#include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/key_script.h"
 #include "services/services.h"
@@ -278,9 +279,9 @@ RunEnd EndOf(const ProgramResult& result, const Machine& machine, const Game& ga
 RunEnd Replay(const TimeOfDay& start, const std::string& recording, VirtualTime until) {
   KeyScript script = ReadKeyScript(recording);
   script.start = start;
-  HostOptions options;
-  options.until = until;
-  const std::unique_ptr<Host> host = MakeHeadlessHost(options, script);
+  HeadlessOptions headless;
+  headless.until = until;
+  const std::unique_ptr<Host> host = MakeHeadlessHost({}, headless, script);
   const auto machine = std::make_unique<Machine>(start, host.get());
   const auto game = std::make_unique<Game>();
   host->Begin(*machine);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gameflow/run_game.h"
+#include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/key_script.h"
 #include "host/window/window_host.h"
@@ -263,7 +264,7 @@ TEST_F(WindowControllerRun, ThreeControllersPlayAWholeMatchAndItsRecordingReplay
   const KeyScript recording = ReadKeyScript(dir / "recording.txt");
   HostOptions headless_options;
   headless_options.shots = shots("headless");
-  const std::unique_ptr<Host> headless = MakeHeadlessHost(headless_options, recording);
+  const std::unique_ptr<Host> headless = MakeHeadlessHost(headless_options, {}, recording);
   const auto machine = std::make_unique<Machine>(StartTimeOf(headless_options, recording), headless.get());
   Game headless_game;
   headless->Begin(*machine);

@@ -9,11 +9,12 @@
 
 namespace vingurkas {
 
-HeadlessHost::HeadlessHost(const HostOptions& options, const KeyScript& script)
-    : options_(options), keys_(script.keys), shots_(options.shots) {}
+HeadlessHost::HeadlessHost(const HostOptions& options, const HeadlessOptions& headless, const KeyScript& script)
+    : options_(headless), keys_(script.keys), shots_(options.shots) {}
 
-std::unique_ptr<Host> MakeHeadlessHost(const HostOptions& options, const KeyScript& script) {
-  return std::make_unique<HeadlessHost>(options, script);
+std::unique_ptr<Host> MakeHeadlessHost(const HostOptions& options, const HeadlessOptions& headless,
+                                       const KeyScript& script) {
+  return std::make_unique<HeadlessHost>(options, headless, script);
 }
 
 void HeadlessHost::Begin(Machine& machine) {

@@ -3,6 +3,8 @@
 // It never waits. The script's keys go to the keyboard before the run, each with its
 // stamp; shots are taken at their virtual times; the tone events become the tone log and
 // the WAV; the run is stopped when virtual time reaches the limit.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -11,9 +13,18 @@
 
 namespace vingurkas {
 
+inline constexpr VirtualTime kDefaultRunLimit = VirtualTime{3600} * kBaseRateHz;
+
+// What only the headless host takes: it stops the run itself, and its sound goes to files.
+struct HeadlessOptions {
+  VirtualTime until = kDefaultRunLimit;  // the run is stopped when virtual time reaches it
+  std::string tones_path;                // the tone log; empty for none
+  std::string wav_path;                  // the sound as a WAV; empty for none
+};
+
 class HeadlessHost final : public Host {
  public:
-  HeadlessHost(const HostOptions& options, const KeyScript& script);
+  HeadlessHost(const HostOptions& options, const HeadlessOptions& headless, const KeyScript& script);
 
   void Begin(Machine& machine) override;
   void Sync(Machine& machine, SyncReason reason) override;
@@ -24,11 +35,15 @@ class HeadlessHost final : public Host {
  private:
   void ScheduleNextSync(Machine& machine) const;
 
-  HostOptions options_;
+  HeadlessOptions options_;
   std::vector<StampedKey> keys_;
   ShotSchedule shots_;
   ToneTimeline tones_;
   bool stopped_ = false;
 };
+
+// Runs the program on a script's keys as fast as the computer allows; no window, no sound.
+std::unique_ptr<Host> MakeHeadlessHost(const HostOptions& options, const HeadlessOptions& headless,
+                                       const KeyScript& script);
 
 }  // namespace vingurkas
