@@ -227,7 +227,8 @@
           waking = null;
           resolve();
         };
-        const timer = setTimeout(done, Math.max(0, milliseconds));
+        // Whole milliseconds, rounded up: a timer set for less would come back to wait again.
+        const timer = setTimeout(done, Math.max(0, Math.ceil(milliseconds)));
         waking = done;
         // A gamepad press, like a key, cuts the wait short.
         if (gamepads.look()) done();

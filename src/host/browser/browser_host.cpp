@@ -151,6 +151,7 @@ class BrowserHost final : public PacedHost {
             ",\"width\":" + std::to_string(display ? display->width : 0) +
             ",\"height\":" + std::to_string(display ? display->height : 0) +
             ",\"pictures\":" + std::to_string(pictures_shown_) +
+            ",\"syncs\":" + std::to_string(sync_points_) + ",\"waits\":" + std::to_string(waits_) +
             ",\"keys\":" + std::to_string(DeliveredKeys().size()) +
             ",\"sound\":" + (sound_ ? "true" : "false") +
             ",\"framesRendered\":" + std::to_string(sound_ ? sound_->FramesRendered() : 0) +
@@ -178,6 +179,7 @@ class BrowserHost final : public PacedHost {
 
   // A link that came back may have come back to another seat, or to none.
   void AtSyncPoint(Machine&) override {
+    ++sync_points_;
     if (session_ == nullptr || session_->Seat() == seat_) return;
     seat_ = session_->Seat();
     page::ReportSeat(seat_, session_->Seats());
@@ -251,6 +253,7 @@ class BrowserHost final : public PacedHost {
   }
 
   void Yield(double milliseconds) {
+    ++waits_;
     page::Wait(milliseconds);
     last_yield_ms_ = page::NowMilliseconds();
   }
@@ -318,6 +321,10 @@ class BrowserHost final : public PacedHost {
   double last_yield_ms_ = 0;
   double last_shown_ms_ = -kFrameMilliseconds;
   std::int64_t pictures_shown_ = 0;
+  // How often the game stopped at a sync point, and yielded to the page: a waiting
+  // screen that keeps the page's thread busy shows in these.
+  std::int64_t sync_points_ = 0;
+  std::int64_t waits_ = 0;
   bool ended_ = false;
   ShownPicture shown_;
   std::vector<std::uint8_t> rgba_;
