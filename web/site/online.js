@@ -6,8 +6,9 @@
 // link and what the panel beside the picture says about the session.
 'use strict';
 
-// `wake` cuts the game's wait short when a message comes.
-function createOnline({ wake }) {
+// `wake` cuts the game's wait short when a message comes; `seated(seat)` hears the
+// page's seat (0 watching) whenever the relay gives it one.
+function createOnline({ wake, seated }) {
   const kWelcome = 65;
   const kRetryFirstMs = 250;
   const kRetryLongestMs = 2000;
@@ -115,6 +116,7 @@ function createOnline({ wake }) {
     seat(seat, seats) {
       state.seat = seat;
       state.seats = seats;
+      seated(seat);
       show();
     },
     waiting(bits) {

@@ -203,7 +203,7 @@
     released: (slot, button) => { if (host) module._vingurkas_gamepad_released(host, slot, button); },
   });
 
-  const online = createOnline({ wake: () => waking?.() });
+  const online = createOnline({ wake: () => waking?.(), seated: (seat) => touch.useSeat(seat) });
 
   // What the browser host calls.
   const page = {
@@ -352,7 +352,12 @@
     if (result & 2 && !event.repeat) toggleFullScreen();
   }
 
-  const touch = createTouchControls((code, key, text) => typeKey(code, key, text, 0));
+  const touch = createTouchControls({
+    press: typeKey,
+    holdArrow(right, down) {
+      if (host && module._vingurkas_touch_arrow(host, right ? 1 : 0, down ? 1 : 0) && waking) waking();
+    },
+  });
 
   async function start() {
     say('...');

@@ -4,8 +4,26 @@
 // name field takes the phone's own keyboard, each character typed as that key.
 'use strict';
 
-// `press(code, key, text)` types a key as a keydown with those KeyboardEvent fields would.
-function createTouchControls(press) {
+// The two steering buttons of each seat of an online session. The game reads one key
+// buffer for all its players, so two phones that both typed PgUp and PgDn would steer
+// both their runners at once: each seat's buttons type keys of their own. They are keys
+// the menus ignore (or take as no), the name editor only beeps at, and key scripts can
+// name; a page playing alone keeps PgUp and PgDn. The gamepads own F1 to F12.
+// Modifiers as typeKey takes them: Shift 1, Ctrl 2, Alt 4.
+const kSteeringKeys = [
+  [['PageUp', 'PageUp', 0, 'PgUp'], ['PageDown', 'PageDown', 0, 'PgDn']],
+  [['ArrowUp', 'ArrowUp', 0, 'Up'], ['ArrowDown', 'ArrowDown', 0, 'Down']],
+  [['PageUp', 'PageUp', 2, 'Ctrl+PgUp'], ['PageDown', 'PageDown', 2, 'Ctrl+PgDn']],
+  [['Home', 'Home', 2, 'Ctrl+Home'], ['Tab', 'Tab', 1, 'Shift+Tab']],
+  [['KeyQ', 'q', 4, 'Alt+Q'], ['KeyA', 'a', 4, 'Alt+A']],
+  [['KeyW', 'w', 4, 'Alt+W'], ['KeyS', 's', 4, 'Alt+S']],
+  [['KeyE', 'e', 4, 'Alt+E'], ['KeyD', 'd', 4, 'Alt+D']],
+  [['KeyR', 'r', 4, 'Alt+R'], ['KeyF', 'f', 4, 'Alt+F']],
+];
+
+// `press(code, key, text, modifiers)` types a key as a keydown with those KeyboardEvent
+// fields would; `holdArrow(right, down)` types an arrow that repeats while held.
+function createTouchControls({ press, holdArrow }) {
   const panels = [document.getElementById('touch-steer'), document.getElementById('touch-keys')];
   const field = document.getElementById('touch-name');
   const form = document.getElementById('touch-name-form');
@@ -17,12 +35,31 @@ function createTouchControls(press) {
     for (const panel of panels) panel.hidden = !shown;
   }
 
-  for (const button of document.querySelectorAll('#touch-steer button, #touch-keys button')) {
-    const { code, key } = button.dataset;
-    const text = button.dataset.text ?? '';
+  let steering = kSteeringKeys[0];
+  const steerButtons = [...document.querySelectorAll('#touch-steer button')];
+  steerButtons.forEach((button, i) => {
     button.addEventListener('touchstart', (event) => {
       event.preventDefault();
-      press(code, key, text);
+      const [code, key, modifiers] = steering[i];
+      press(code, key, '', modifiers);
+    }, { passive: false });
+  });
+
+  for (const button of document.querySelectorAll('#touch-keys button')) {
+    const { code, key, hold } = button.dataset;
+    const text = button.dataset.text ?? '';
+    if (hold) {
+      const right = hold === 'right';
+      button.addEventListener('touchstart', (event) => {
+        event.preventDefault();
+        holdArrow(right, true);
+      }, { passive: false });
+      for (const end of ['touchend', 'touchcancel']) button.addEventListener(end, () => holdArrow(right, false));
+      continue;
+    }
+    button.addEventListener('touchstart', (event) => {
+      event.preventDefault();
+      press(code, key, text, 0);
     }, { passive: false });
   }
 
@@ -33,8 +70,8 @@ function createTouchControls(press) {
     const now = [...field.value];
     let same = 0;
     while (same < before.length && same < now.length && before[same] === now[same]) same += 1;
-    for (let i = same; i < before.length; i += 1) press('Backspace', 'Backspace', '');
-    for (const character of now.slice(same)) press('', character, character);
+    for (let i = same; i < before.length; i += 1) press('Backspace', 'Backspace', '', 0);
+    for (const character of now.slice(same)) press('', character, character, 0);
     typed = field.value;
   }
   field.addEventListener('input', (event) => { if (!event.isComposing) typeChanges(); });
@@ -44,7 +81,7 @@ function createTouchControls(press) {
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     typeChanges();
-    press('Enter', 'Enter', '');
+    press('Enter', 'Enter', '', 0);
     field.value = '';
     typed = '';
   });
@@ -52,6 +89,13 @@ function createTouchControls(press) {
   document.addEventListener('touchstart', () => { if (!keyboardUsed) show(true); }, { capture: true, passive: true });
 
   return {
+    // Online, the page plays seat `seat` (0 or null: no seat of its own).
+    useSeat(seat) {
+      steering = kSteeringKeys[(seat || 1) - 1] ?? kSteeringKeys[0];
+      steerButtons.forEach((button, i) => {
+        button.setAttribute('aria-label', `steering key ${i + 1} (${steering[i][3]})`);
+      });
+    },
     // A key from a keyboard: the player has one, and the buttons make way for the picture.
     keyboardUsed() {
       keyboardUsed = true;

@@ -1,8 +1,9 @@
-// The page online: a browser seat, a native headless seat and a native headless watcher
-// in one relay's session. Every peer runs the whole program on the session's one log, so
-// their pictures at the same virtual times are the same bytes, and so are those of a
-// headless replay of the relay's recording. The page's link is cut mid-match and comes
-// back on its own.
+// The page online: a phone's page seat (touch emulation), a native headless seat and a
+// native headless watcher in one relay's session. The phone plays the whole dialogue into
+// play by taps. Every peer runs the whole program on the session's one log, so their
+// pictures at the same virtual times are the same bytes, and so are those of a headless
+// replay of the relay's recording. The page's link is cut mid-match and comes back on its
+// own.
 //
 // Needs the page (make web: build-web/site) and the native game (build-web-native).
 import assert from 'node:assert/strict';
@@ -53,15 +54,29 @@ after(async () => {
 });
 
 // A process of the game, killed if it outlives the test's bound; `exited` gives its
-// status and what it printed.
+// status and what it printed, `said(pattern)` waits until its standard error matches.
 function start(args) {
   const child = spawn(game, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   processes.push(child);
   const killer = setTimeout(() => child.kill('SIGKILL'), kProcessLimitMs);
   let stdout = '';
   let stderr = '';
+  const listeners = new Set();
   child.stdout.on('data', (data) => { stdout += data; });
-  child.stderr.on('data', (data) => { stderr += data; });
+  child.stderr.on('data', (data) => {
+    stderr += data;
+    for (const listener of listeners) listener();
+  });
+  child.said = (pattern) => new Promise((resolve, reject) => {
+    const look = () => {
+      if (!pattern.test(stderr)) return;
+      listeners.delete(look);
+      resolve();
+    };
+    listeners.add(look);
+    look();
+    child.once('close', () => reject(new Error(`ended without saying ${pattern}: ${stderr}`)));
+  });
   child.exited = new Promise((resolve) => child.on('close', (status) => {
     clearTimeout(killer);
     resolve({ status, stdout, stderr });
@@ -87,8 +102,8 @@ const file = (name) => path.join(scratch, name);
 const shotArgs = (name, times) => times.flatMap((at, i) => ['--shot', `${at}=${file(`${name}-${i}.png`)}`]);
 const shotsOf = (name, times) => times.map((at, i) => readIndexedPng(fs.readFileSync(file(`${name}-${i}.png`))));
 
-async function openPage(address) {
-  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+async function openPage(address, contextOptions = {}) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 }, ...contextOptions });
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
@@ -100,49 +115,74 @@ async function openPage(address) {
 const status = (page) => page.evaluate(() => window.vingurkas.status());
 const onlineState = (page) => page.evaluate(() => window.vingurkas.online.state);
 
-// The dialogue into a match, typed by the page's player as the screens come: the title,
-// the speed, sound, three names with their steering keys, the score to pass, two noes.
-const kDialogue = ['Space', 'Enter', 't', ...'Jonas', 'Enter', 'q', 'a', ...'Ona', 'Enter', 'w', 's',
-                   ...'Petras', 'Enter', 'e', 'd', '5', 'Enter', 'n', 'n'];
-async function typeDialogue(page, press) {
+// A phone, held sideways.
+const kPhone = { viewport: { width: 800, height: 390 }, hasTouch: true, isMobile: true };
+
+// The dialogue into a match, tapped by the phone's player as the screens come: the title,
+// the speed, sound, three names through the name field, the first player's steering by
+// the two steering buttons and the others' by digits, the score to pass, two noes.
+async function tapDialogue(page) {
   await page.waitForFunction(() => window.vingurkas.status()?.width === 320);
-  for (const key of kDialogue) {
-    await press(key);
-    await page.waitForTimeout(120);
-  }
+  const tap = async (label) => {
+    await page.tap(`.touch button:text-is("${label}")`);
+    await page.waitForTimeout(250);
+  };
+  const name = async (text) => {
+    await page.tap('#touch-name');
+    await page.keyboard.type(text);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(250);
+  };
+  for (const label of ['Enter', 'Enter', 't']) await tap(label);
+  await name('Jonas');
+  await tap('1');
+  await tap('2');
+  await name('Ona');
+  await tap('3');
+  await tap('4');
+  await name('Petras');
+  for (const label of ['5', '6', '5', 'Enter', 'n', 'n']) await tap(label);
 }
+
+// The steering buttons, by the digits they show.
+const steer = (page, which) => page.tap(`#touch-steer button:text-is("${which}")`);
 
 describe('the page online', () => {
   test('a browser seat, a native seat and a watcher see one game, the one the relay recorded; ' +
        'a dropped link comes back', async (t) => {
     const record = file('session.keys');
     const relay = await startRelay(['--seats', '2', '--wait', '--start', '10:00:00.00', '--record', record]);
-    // The native seat steers in play; its keys come in whatever the page is at then.
-    fs.writeFileSync(file('seat.keys'), '14.0 q\n14.5 a\n15.2 w\n16.0 q\n');
+    // The native seat steers the other two runners in play; its keys come in whatever
+    // the page is at then.
+    fs.writeFileSync(file('seat.keys'), '14.0 3\n14.5 5\n15.2 4\n16.0 6\n');
     const times = ['1.500', '6.000', '12.000', '15.000', '17.500', '19.000'];
     const until = '19.500';
 
-    const loadStarted = Date.now();
-    const page = await openPage(`#join=${encodeURIComponent(relay.link)}`);
-    const shots = times.map((at) => page.evaluate((s) => window.vingurkas.shotAt(s), at));
-    await page.click('#overlay');
-    // The first to join takes seat 1.
-    await page.waitForFunction(() => window.vingurkas.online.state.seat !== null);
-    t.diagnostic(`page load to joined: ${Date.now() - loadStarted} ms`);
+    // The native seat joins first and takes seat 1; the phone is seat 2.
     const seat = start(['--headless', '--join', relay.link, '--keys', file('seat.keys'), '--until', until,
                         ...shotArgs('seat', times)]);
+    await relay.said(/joined/);
+    const loadStarted = Date.now();
+    const page = await openPage(`#join=${encodeURIComponent(relay.link)}`, kPhone);
+    const shots = times.map((at) => page.evaluate((s) => window.vingurkas.shotAt(s), at));
+    await page.tap('#overlay');
+    await page.waitForFunction(() => window.vingurkas.online.state.seat !== null);
+    t.diagnostic(`page load to joined: ${Date.now() - loadStarted} ms`);
     const watcher = start(['--headless', '--watch', relay.link, '--until', until, ...shotArgs('watcher', times)]);
-    assert.deepEqual(await onlineState(page).then(({ seat: s, seats }) => [s, seats]), [1, 2]);
+    assert.deepEqual(await onlineState(page).then(({ seat: s, seats }) => [s, seats]), [2, 2]);
+    // Seat 2's steering buttons type keys of their own, not seat 1's PgUp and PgDn.
+    assert.deepEqual(await page.$$eval('#touch-steer button', (buttons) => buttons.map((b) => b.ariaLabel)),
+                     ['steering key 1 (Up)', 'steering key 2 (Down)']);
 
-    await typeDialogue(page, (key) => page.keyboard.press(key));
+    await tapDialogue(page);
     // Mid-match the page's link drops, as a phone's does when it sleeps; it comes back
     // to its seat by itself and plays on.
     await page.waitForFunction(() => window.vingurkas.status().seconds > 13);
     await page.evaluate(() => window.vingurkas.online.drop());
     await page.waitForFunction(() => window.vingurkas.online.state.rejoins === 1 &&
                                      window.vingurkas.online.state.connected);
-    for (const key of ['e', 'w', 'q']) {
-      await page.keyboard.press(key);
+    for (const which of ['1', '2', '1']) {
+      await steer(page, which);
       await page.waitForTimeout(400);
     }
     const pictures = await Promise.all(shots);
@@ -151,9 +191,9 @@ describe('the page online', () => {
       assert.equal(code, 0, `the ${name}: ${stderr}`);
       assert.match(stdout, /^stopped at 19\.5/m, `the ${name}`);
     }
-    assert.equal((await onlineState(page)).seat, 1, 'the page came back to its own seat');
+    assert.equal((await onlineState(page)).seat, 2, 'the page came back to its own seat');
     const recording = await page.evaluate(() => window.vingurkas.recording());
-    await page.click('#share-match');
+    await page.tap('#share-match');
     const shared = await page.getAttribute('#share-link-a', 'href');
     await page.context().close();
     const ended = await relay.exited;
@@ -164,6 +204,10 @@ describe('the page online', () => {
     // headless to the pictures every peer saw.
     const script = fs.readFileSync(record, 'utf8');
     assert.match(script, /^start 10:00:00\.00\n/);
+    // The phone's taps are in it, its steering as seat 2's keys.
+    const keys = script.split('\n').slice(1).flatMap((line) => line.split(' ').slice(1));
+    assert.deepEqual(keys.filter((key) => ['Up', 'Down', 'PgUp', 'PgDn'].includes(key)),
+                     ['Up', 'Down', 'Up', 'Down', 'Up']);
     assert.equal(recording.split('\n').filter((l) => l && Number(l.split(' ')[0]) < 19).join('\n'),
                  script.split('\n').filter((l) => l && Number(l.split(' ')[0]) < 19).join('\n'),
                  'the page\'s recording is the session\'s');

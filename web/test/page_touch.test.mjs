@@ -137,4 +137,36 @@ describe('touch buttons', () => {
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
+
+  test('held, an arrow repeats as a held d-pad arrow does, in the game\'s time, until let go', async () => {
+    const page = await kit.openPage('?start=10:00:00.00', { viewport: { width: 800, height: 390 }, contextOptions: phone });
+    await page.tap('#overlay');
+    await page.waitForFunction(() => window.vingurkas.figures.title !== null);
+    await page.tap('.touch button:text-is("Enter")');
+    await page.waitForFunction(() => window.vingurkas.status().mode === 12);
+    // The speed selector takes the arrows; a finger stays on → until the game has three.
+    const cdp = await page.context().newCDPSession(page);
+    const right = await boxOf(page, '.touch button[data-hold=right]');
+    const point = { x: right.x + right.width / 2, y: right.y + right.height / 2 };
+    const from = (await status(page)).keys;
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+    await page.waitForFunction((count) => window.vingurkas.status().keys >= count + 3, from);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForTimeout(200);
+    const held = (await status(page)).keys - from;
+    const lines = (await page.evaluate(() => window.vingurkas.recording())).split('\n').filter(Boolean).slice(-held);
+    assert.ok(lines.every((line) => line.endsWith(' Right')), lines.join(', '));
+    const times = lines.map((line) => Number(line.split(' ')[0]));
+    assert.ok(times[1] - times[0] >= 0.5, `the first repeat came ${times[1] - times[0]} s after the touch`);
+    assert.ok(times.slice(2).every((at, i) => at - times[i + 1] >= 0.05 - 1e-9), `repeats at ${times.join(', ')}`);
+    await page.waitForTimeout(300);
+    assert.equal((await status(page)).keys, from + held, 'no repeat after the finger left');
+    // A tap is one key, as before.
+    await page.tap('.touch button[data-hold=left]');
+    await page.waitForFunction((count) => window.vingurkas.status().keys === count + 1, from + held);
+    await page.waitForTimeout(700);
+    assert.deepEqual(recordedKeys(await page.evaluate(() => window.vingurkas.recording())).slice(from + held), ['Left']);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
 });

@@ -111,6 +111,21 @@ class BrowserHost final : public PacedHost {
   }
   void GamepadReleased(int slot, int button) { gamepads_.Released(slot, button); }
 
+  // A touch screen's arrow button went down or up: down, it gives its arrow, and held,
+  // it repeats as a gamepad's d-pad arrow does, in the game's own time.
+  bool TouchArrow(bool right, bool down) {
+    if (ended_ || machine_ == nullptr) return false;
+    const ControllerButton button = right ? ControllerButton::DpadRight : ControllerButton::DpadLeft;
+    if (!down) {
+      touch_arrows_.Release(kTouchScreen, button);
+      return false;
+    }
+    const std::optional<Key> key = ControllerKey(1, button);
+    Press(*key);
+    touch_arrows_.Press(kTouchScreen, button, *key, machine_->Now());
+    return true;
+  }
+
   void RequestShot(int id, const char* seconds) {
     const std::optional<VirtualTime> at = ParseSeconds(seconds);
     if (!at) {
@@ -202,11 +217,12 @@ class BrowserHost final : public PacedHost {
   }
 
   // Yields to the page for `wait_ns` first, if that is more than 0.
-  // Held d-pad arrows repeat at each look that does not wait.
+  // Held d-pad and touch arrows repeat at each look that does not wait.
   bool TakeLiveKeys(Machine& machine, std::int64_t wait_ns) override {
     if (wait_ns > 0) Yield(static_cast<double>(wait_ns) / 1e6);
     if (wait_ns == 0) {
       for (const Key& key : gamepads_.Repeats(machine.Now())) Press(key);
+      for (const Key& key : touch_arrows_.Due(machine.Now())) Press(key);
     }
     return DeliverPressed(machine);
   }
@@ -313,6 +329,8 @@ class BrowserHost final : public PacedHost {
   TimeOfDay start_;
   PageKeyTranslator translator_;
   PageGamepads gamepads_;
+  static constexpr int kTouchScreen = -1;  // no gamepad's slot
+  HeldArrows touch_arrows_;
   std::vector<Key> pressed_;  // live keys not yet handed over, the gamepads' among them
   std::vector<PendingShot> shots_;  // in time order
   ToneTimeline tones_;
@@ -416,6 +434,10 @@ EMSCRIPTEN_KEEPALIVE int vingurkas_gamepad_pressed(void* host, int slot, int but
 
 EMSCRIPTEN_KEEPALIVE void vingurkas_gamepad_released(void* host, int slot, int button) {
   HostAt(host).GamepadReleased(slot, button);
+}
+
+EMSCRIPTEN_KEEPALIVE int vingurkas_touch_arrow(void* host, int right, int down) {
+  return HostAt(host).TouchArrow(right != 0, down != 0) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void vingurkas_request_shot(void* host, int id, const char* seconds) {
