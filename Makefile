@@ -69,13 +69,19 @@ fuzz: deps
 # build-web/site, a folder of static files. Emscripten's JavaScript optimizer needs Debian's node modules.
 WEB_PORT ?= 8080
 web_env = NODE_PATH=/usr/share/nodejs
-web: deps
+web: deps web/node_modules/.package-lock.json
 	cmake -S . -B build-web-native -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
 	cmake --build build-web-native -j $(JOBS) --target vingurkas_font_tables vingurkas_install_files
 	$(web_env) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_WERROR=ON \
 	  -DVINGURKAS_FONT_TABLES=$(CURDIR)/build-web-native/tools/generated/font_glyphs.cpp \
 	  -DVINGURKAS_PAGE_ICONS=$(CURDIR)/build-web-native/packaging >/dev/null
 	$(web_env) cmake --build build-web -j $(JOBS)
+
+# The page's npm packages (the QR code's library, and playwright-core for its test), at
+# the versions of web/package-lock.json; playwright-core drives Debian's Chromium and
+# downloads no browser of its own.
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+	cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 
 serve-web: web
 	node web/serve.mjs --port $(WEB_PORT) build-web/site
@@ -93,7 +99,6 @@ web-test: deps
 
 web-test-run: web
 	cmake --build build-web-native -j $(JOBS) --target vingurkas
-	cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 	cd web && node --test test/*.test.mjs
 
 clean:

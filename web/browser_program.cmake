@@ -17,6 +17,13 @@ target_link_options(vingurkas_web PRIVATE
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8)
 
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/site/*)
+# The QR code of the join link is drawn by an npm package, kept at the version of
+# web/package-lock.json; `make web` installs it (npm ci) before building.
+set(qr_library ${CMAKE_CURRENT_LIST_DIR}/node_modules/qrcode-generator/dist/qrcode.js)
+if(NOT EXISTS ${qr_library})
+  message(FATAL_ERROR "${qr_library} is missing: run `npm ci` in ${CMAKE_CURRENT_LIST_DIR} (make web does)")
+endif()
+list(APPEND page_files ${qr_library})
 set(copied "")
 foreach(file ${page_files})
   get_filename_component(name ${file} NAME)

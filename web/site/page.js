@@ -58,6 +58,13 @@
     if (served && !settings.has('join') && !settings.has('watch') && location.protocol.startsWith('http')) {
       const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
       settings.set('join', `${scheme}//${location.host}/${served[1]}`);
+      return { settings, link: `${location.origin}/${served[1]}/` };
+    }
+    // The link for the others: this page, in the same role, without anything else.
+    for (const role of ['join', 'watch']) {
+      if (settings.has(role) && !(role === 'join' && settings.has('watch'))) {
+        return { settings, link: `${location.origin}${location.pathname}#${role}=${encodeURIComponent(settings.get(role))}` };
+      }
     }
     return { settings };
   }
@@ -508,6 +515,7 @@
       page.problem(address.problem);
       return;
     }
+    if (address.link) showJoinLink(address.link);
     if (typeof WebAssembly !== 'object') {
       fail('Si narsykle zaidimo paleisti negali: ji nemoka WebAssembly.',
            'this browser cannot run the game: it has no WebAssembly');

@@ -170,6 +170,8 @@ describe('the page online', () => {
     t.diagnostic(`page load to joined: ${Date.now() - loadStarted} ms`);
     const watcher = start(['--headless', '--watch', relay.link, '--until', until, ...shotArgs('watcher', times)]);
     assert.deepEqual(await onlineState(page).then(({ seat: s, seats }) => [s, seats]), [2, 2]);
+    // The link for the others is this page's, joining the same session.
+    assert.equal(await page.inputValue('#join-link'), `${origin}/#join=${encodeURIComponent(relay.link)}`);
     // Seat 2's steering buttons type keys of their own, not seat 1's PgUp and PgDn.
     assert.deepEqual(await page.$$eval('#touch-steer button', (buttons) => buttons.map((b) => b.ariaLabel)),
                      ['steering key 1 (Up)', 'steering key 2 (Down)']);

@@ -1,0 +1,39 @@
+// The session's link for the other players, beside the picture: the text, a button that
+// copies it, and its QR code for a phone's camera. The code comes from qrcode-generator
+// (qrcode.js, copied into the site at build time from web/node_modules), so the page
+// fetches nothing for it.
+'use strict';
+
+function showJoinLink(link) {
+  const field = document.getElementById('join-link');
+  const said = document.getElementById('copy-said');
+  field.value = link;
+  // M: a code that still reads with some of it smudged or out of focus.
+  const code = qrcode(0, 'M');
+  code.addData(link);
+  code.make();
+  // Four modules of white around it, as cameras expect.
+  document.getElementById('join-qr').innerHTML = code.createSvgTag({ cellSize: 1, margin: 4, scalable: true });
+
+  document.getElementById('copy-join').addEventListener('click', async () => {
+    said.textContent = '';
+    try {
+      await navigator.clipboard.writeText(link);
+      said.textContent = 'copied';
+      return;
+    } catch {
+      // No clipboard here (plain http, or refused): the text, selected, is ready to copy.
+    }
+    field.focus();
+    field.select();
+    let copied = false;
+    try {
+      copied = document.execCommand('copy');
+    } catch {
+      copied = false;
+    }
+    said.textContent = copied ? 'copied' : 'selected: copy it with Ctrl+C';
+  });
+  document.getElementById('join-share').hidden = false;
+  document.getElementById('online').hidden = false;
+}

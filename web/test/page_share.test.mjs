@@ -1,0 +1,125 @@
+// The session's link beside the picture: its text, its QR code and its copy button, for
+// a page that joins, one that watches and one that the relay served at /KEY/.
+//
+// Needs the page (make web: build-web/site) and the native game (build-web-native).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+
+import qrcode from 'qrcode-generator';
+
+import { boxOf, overlaps, site, usePageSite } from './browser_kit.mjs';
+
+const kit = usePageSite();
+const kKey = 'AbCdEfGhIjKlMnOpQrStUv';
+const kRelay = `ws://127.0.0.1:9/${kKey}`;
+
+// The QR code's modules as the page draws them: its SVG rendered into a canvas of 8
+// pixels a module, each module read at its centre. `count` modules a side, 4 of margin.
+const drawnModules = (page, count) => page.evaluate(async (modules) => {
+  const svg = document.querySelector('#join-qr svg');
+  const image = new Image();
+  image.src = `data:image/svg+xml,${encodeURIComponent(new XMLSerializer().serializeToString(svg))}`;
+  await image.decode();
+  const size = (modules + 8) * 8;
+  const canvas = document.createElement('canvas');
+  canvas.width = size;
+  canvas.height = size;
+  const context = canvas.getContext('2d');
+  context.drawImage(image, 0, 0, size, size);
+  const { data } = context.getImageData(0, 0, size, size);
+  const rows = [];
+  for (let r = -4; r < modules + 4; r += 1) {
+    let row = '';
+    for (let c = -4; c < modules + 4; c += 1) {
+      const at = (((r + 4) * 8 + 4) * size + (c + 4) * 8 + 4) * 4;
+      row += data[at] < 128 ? '#' : '.';
+    }
+    rows.push(row);
+  }
+  return rows;
+}, count);
+
+// The package's own encoding of `text`, with the same white margin.
+function expectedModules(text) {
+  const code = qrcode(0, 'M');
+  code.addData(text);
+  code.make();
+  const count = code.getModuleCount();
+  const rows = [];
+  for (let r = -4; r < count + 4; r += 1) {
+    let row = '';
+    for (let c = -4; c < count + 4; c += 1) row += r >= 0 && c >= 0 && r < count && c < count && code.isDark(r, c) ? '#' : '.';
+    rows.push(row);
+  }
+  return { count, rows };
+}
+
+// The relay's page below /KEY/: the site's files, as vingurkas --relay --site serves them.
+const servedByRelay = (context) => context.route(`**/${kKey}/*`, (route) => {
+  const name = new URL(route.request().url()).pathname.split('/').pop() || 'index.html';
+  const file = path.join(site, name);
+  if (!fs.existsSync(file)) return route.fulfill({ status: 404 });
+  const type = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+  return route.fulfill({ status: 200, contentType: type[path.extname(name)] ?? 'application/octet-stream',
+                         body: fs.readFileSync(file) });
+});
+
+describe('the join link', () => {
+  test('is shown beside the picture with a QR code of it, as the page was opened', async () => {
+    const cases = [
+      { what: 'a seat', address: `#join=${encodeURIComponent(kRelay)}`, link: () => `${kit.origin}/#join=${encodeURIComponent(kRelay)}` },
+      { what: 'a watcher', address: `#watch=${encodeURIComponent(kRelay)}`, link: () => `${kit.origin}/#watch=${encodeURIComponent(kRelay)}` },
+      { what: 'the relay\'s page', address: `${kKey}/`, setup: servedByRelay, link: () => `${kit.origin}/${kKey}/` },
+    ];
+    for (const { what, address, setup, link } of cases) {
+      const page = await kit.openPage(address, { setup });
+      assert.equal(await page.inputValue('#join-link'), link(), what);
+      const expected = expectedModules(link());
+      assert.deepEqual(await drawnModules(page, expected.count), expected.rows, `${what}: the QR code's modules`);
+      // Shown, large enough for a camera (2 pixels a module at least), off the picture.
+      const qr = await boxOf(page, '#join-qr');
+      assert.ok(qr && qr.width >= 2 * (expected.count + 8) && Math.abs(qr.width - qr.height) < 1,
+                `${what}: the QR code is ${JSON.stringify(qr)}`);
+      assert.ok(await page.isVisible('#join-qr svg'), what);
+      assert.ok(!overlaps(qr, await boxOf(page, '#screen')), `${what}: the QR code on the picture`);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    }
+    // A page that plays alone has no link to give.
+    const alone = await kit.openPage('?start=10:00:00.00');
+    assert.ok(!(await alone.isVisible('#join-share')));
+    assert.ok(!(await alone.isVisible('#online')));
+    await alone.context().close();
+  });
+
+  test('is copied by its button, or selected for copying where the page has no clipboard', async () => {
+    const address = `#join=${encodeURIComponent(kRelay)}`;
+    const link = `${kit.origin}/${address}`;
+    const page = await kit.openPage(address, {
+      setup: (context) => context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: kit.origin }),
+    });
+    await page.evaluate(() => navigator.clipboard.writeText('something else'));
+    await page.click('#copy-join');
+    await page.waitForFunction(() => document.getElementById('copy-said').textContent !== '');
+    assert.equal(await page.textContent('#copy-said'), 'copied');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+    await page.context().close();
+
+    const bare = await kit.openPage(address, {
+      setup: (context) => context.addInitScript(() => {
+        Object.defineProperty(Navigator.prototype, 'clipboard', { get: () => undefined });
+      }),
+    });
+    await bare.click('#copy-join');
+    await bare.waitForFunction(() => document.getElementById('copy-said').textContent !== '');
+    assert.match(await bare.textContent('#copy-said'), /^(copied|selected: copy it with Ctrl\+C)$/);
+    assert.equal(await bare.evaluate(() => {
+      const field = document.getElementById('join-link');
+      return document.activeElement === field ? field.value.slice(field.selectionStart, field.selectionEnd) : null;
+    }), link, 'the whole link selected');
+    assert.deepEqual(bare.errors, []);
+    await bare.context().close();
+  });
+});
