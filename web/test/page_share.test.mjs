@@ -1,19 +1,18 @@
 // The session's link beside the picture: its text, its QR code and its copy button, for
-// a page that joins, one that watches and one that the relay served at /KEY/.
+// a page that joins, one that watches and one that the relay itself served at /KEY/.
 //
 // Needs the page (make web: build-web/site) and the native game (build-web-native).
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
+import { spawn } from 'node:child_process';
+import readline from 'node:readline';
 import { describe, test } from 'node:test';
 
 import qrcode from 'qrcode-generator';
 
-import { boxOf, overlaps, site, usePageSite } from './browser_kit.mjs';
+import { boxOf, game, overlaps, site, usePageSite } from './browser_kit.mjs';
 
 const kit = usePageSite();
-const kKey = 'AbCdEfGhIjKlMnOpQrStUv';
-const kRelay = `ws://127.0.0.1:9/${kKey}`;
+const kRelay = 'ws://127.0.0.1:9/AbCdEfGhIjKlMnOpQrStUv';
 
 // The QR code's modules as the page draws them: its SVG rendered into a canvas of 8
 // pixels a module, each module read at its centre. `count` modules a side, 4 of margin.
@@ -56,25 +55,34 @@ function expectedModules(text) {
   return { count, rows };
 }
 
-// The relay's page below /KEY/: the site's files, as vingurkas --relay --site serves them.
-const servedByRelay = (context) => context.route(`**/${kKey}/*`, (route) => {
-  const name = new URL(route.request().url()).pathname.split('/').pop() || 'index.html';
-  const file = path.join(site, name);
-  if (!fs.existsSync(file)) return route.fulfill({ status: 404 });
-  const type = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-  return route.fulfill({ status: 200, contentType: type[path.extname(name)] ?? 'application/octet-stream',
-                         body: fs.readFileSync(file) });
-});
+// A relay that serves the site (vingurkas --relay --site); its second line is the page's
+// address below the session's key. It waits for players the test never sends: the test
+// ends it.
+async function startServingRelay() {
+  const relay = spawn(game, ['--relay', '--listen', '127.0.0.1:0', '--site', site], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const killer = setTimeout(() => relay.kill('SIGKILL'), 60000);
+  relay.on('close', () => clearTimeout(killer));
+  const lines = readline.createInterface({ input: relay.stdout });
+  const opened = await new Promise((resolve, reject) => {
+    lines.on('line', (line) => {
+      const found = /^open (http:\/\/\S+)$/.exec(line);
+      if (found) resolve(found[1]);
+    });
+    relay.once('close', () => reject(new Error('the relay ended before it said where its page is')));
+  });
+  return { relay, opened };
+}
 
 describe('the join link', () => {
   test('is shown beside the picture with a QR code of it, as the page was opened', async () => {
     const cases = [
       { what: 'a seat', address: `#join=${encodeURIComponent(kRelay)}`, link: () => `${kit.origin}/#join=${encodeURIComponent(kRelay)}` },
       { what: 'a watcher', address: `#watch=${encodeURIComponent(kRelay)}`, link: () => `${kit.origin}/#watch=${encodeURIComponent(kRelay)}` },
-      { what: 'the relay\'s page', address: `${kKey}/`, setup: servedByRelay, link: () => `${kit.origin}/${kKey}/` },
     ];
-    for (const { what, address, setup, link } of cases) {
-      const page = await kit.openPage(address, { setup });
+    const served = await startServingRelay();
+    cases.push({ what: 'the relay\'s page', at: served.opened.replace(/\/$/, ''), address: '', link: () => served.opened });
+    for (const { what, address, at, link } of cases) {
+      const page = await kit.openPage(address, { at });
       assert.equal(await page.inputValue('#join-link'), link(), what);
       const expected = expectedModules(link());
       assert.deepEqual(await drawnModules(page, expected.count), expected.rows, `${what}: the QR code's modules`);
@@ -87,6 +95,7 @@ describe('the join link', () => {
       assert.deepEqual(page.errors, []);
       await page.context().close();
     }
+    served.relay.kill();
     // A page that plays alone has no link to give.
     const alone = await kit.openPage('?start=10:00:00.00');
     assert.ok(!(await alone.isVisible('#join-share')));
