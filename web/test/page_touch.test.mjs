@@ -157,8 +157,9 @@ describe('touch buttons', () => {
     const lines = (await page.evaluate(() => window.vingurkas.recording())).split('\n').filter(Boolean).slice(-held);
     assert.ok(lines.every((line) => line.endsWith(' Right')), lines.join(', '));
     const times = lines.map((line) => Number(line.split(' ')[0]));
-    assert.ok(times[1] - times[0] >= 0.5, `the first repeat came ${times[1] - times[0]} s after the touch`);
-    assert.ok(times.slice(2).every((at, i) => at - times[i + 1] >= 0.05 - 1e-9), `repeats at ${times.join(', ')}`);
+    // Repeat i is due 0.5 s + i times 0.05 s after the touch, and comes at the first look
+    // from then on; one missed is not made up for.
+    assert.ok(times.slice(1).every((at, i) => at - times[0] >= 0.5 + i * 0.05 - 1e-4), `keys at ${times.join(', ')}`);
     await page.waitForTimeout(300);
     assert.equal((await status(page)).keys, from + held, 'no repeat after the finger left');
     // A tap is one key, as before.
