@@ -80,7 +80,7 @@ web: deps web/node_modules/.package-lock.json
 # The page's npm packages (the QR code's library, and playwright-core for its test), at
 # the versions of web/package-lock.json; playwright-core drives Debian's Chromium and
 # downloads no browser of its own.
-web/node_modules/.package-lock.json: web/package.json web/package-lock.json
+web/node_modules/.package-lock.json: web/package.json web/package-lock.json | deps
 	cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 
 serve-web: web
