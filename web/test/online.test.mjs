@@ -177,6 +177,7 @@ describe('the page online', () => {
                      ['steering key 1 (Up)', 'steering key 2 (Down)']);
 
     await tapDialogue(page);
+    t.diagnostic(`the dialogue tapped into play by ${(await status(page)).seconds.toFixed(1)} s of game time`);
     // Mid-match the page's link drops, as a phone's does when it sleeps; it comes back
     // to its seat by itself and plays on.
     await page.waitForFunction(() => window.vingurkas.status().seconds > 13);
