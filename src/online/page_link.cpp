@@ -35,6 +35,10 @@ EM_JS(std::uint8_t*, PageNextMessage, (), {
 
 EM_JS(int, PageLinkLost, (), { return Module.page.online.lost() ? 1 : 0; });
 
+EM_JS(void, PageShowRoster, (const std::uint8_t* seats, int count, int watchers), {
+  Module.page.online.roster(Array.from(HEAPU8.subarray(seats, seats + count)), watchers);
+});
+
 }  // namespace
 
 namespace vingurkas::online {
@@ -88,6 +92,11 @@ std::unique_ptr<PageSession> JoinFromPage(const std::string& url, Role role) {
     }
     peer->start = StartOf(*welcome);
     peer->driver.emplace(peer->link, PeerSession(*welcome, {}));
+    peer->driver->OnRoster([](const Roster& roster) {
+      std::vector<std::uint8_t> seats;
+      for (const SeatState state : roster.seats) seats.push_back(static_cast<std::uint8_t>(state));
+      PageShowRoster(seats.data(), static_cast<int>(seats.size()), roster.watchers);
+    });
     return peer;
   }
 }

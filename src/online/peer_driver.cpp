@@ -73,6 +73,10 @@ void PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
     if (const auto* keys = std::get_if<Keys>(&*message)) sound = session_.Take(*keys);
     if (const auto* frontier = std::get_if<Frontier>(&*message)) sound = session_.Take(*frontier);
     if (const auto* end = std::get_if<End>(&*message)) StopWith(machine, end->reason);
+    if (const auto* roster = std::get_if<Roster>(&*message)) {
+      sound = static_cast<int>(roster->seats.size()) == session_.WelcomeMessage().seats;
+      if (sound && roster_) roster_(*roster);
+    }
     if (const auto* welcome = std::get_if<Welcome>(&*message)) {
       // Only a link that came back is welcomed again, and only into the same session.
       const Welcome& first = session_.WelcomeMessage();

@@ -57,6 +57,8 @@ class PeerDriver final : public SessionKeys {
   // Tells the relay how the run ended, unless the session ended it.
   std::optional<std::string> Finish(VirtualTime at, bool ended) override;
   void OnWaiting(std::function<void(std::uint8_t)> waiting) override { waiting_ = std::move(waiting); }
+  // Called with who is connected each time the relay says it has changed.
+  void OnRoster(std::function<void(const Roster&)> roster) { roster_ = std::move(roster); }
 
   VirtualTime FrontierAt() const override { return session_.FrontierAt(); }
   int Seat() const override { return session_.WelcomeMessage().seat; }
@@ -81,6 +83,7 @@ class PeerDriver final : public SessionKeys {
   std::vector<std::uint64_t> fingerprints_;  // second s at s - 1, for a rejoin to resend
   std::optional<std::string> problem_;
   std::function<void(std::uint8_t)> waiting_;
+  std::function<void(const Roster&)> roster_;
 };
 
 }  // namespace vingurkas::online

@@ -15,6 +15,7 @@ enum Kind : std::uint8_t {
   kKeys = 66,
   kFrontier = 67,
   kEnd = 68,
+  kRoster = 69,
 };
 
 class Writer {
@@ -139,8 +140,13 @@ Bytes Encode(const RelayMessage& message) {
           return writer.Take();
         } else if constexpr (std::is_same_v<M, Frontier>) {
           return Writer(kFrontier).U64(m.at).U8(m.waiting_for).Take();
-        } else {
+        } else if constexpr (std::is_same_v<M, End>) {
           return Writer(kEnd).Text(m.reason).Take();
+        } else {
+          Writer writer(kRoster);
+          writer.U8(static_cast<std::uint8_t>(m.seats.size()));
+          for (const SeatState state : m.seats) writer.U8(static_cast<std::uint8_t>(state));
+          return writer.U16(m.watchers).Take();
         }
       },
       message);
@@ -225,6 +231,18 @@ std::optional<RelayMessage> DecodeRelayMessage(const std::uint8_t* data, std::si
     }
     case kEnd:
       return Finished<RelayMessage>(reader, End{reader.Text()});
+    case kRoster: {
+      Roster roster;
+      const std::size_t seats = reader.U8();
+      if (seats < 1 || seats > static_cast<std::size_t>(kMaxSeats)) return std::nullopt;
+      for (std::size_t i = 0; i < seats && reader.Ok(); ++i) {
+        const std::uint8_t state = reader.U8();
+        if (state > kLastSeatState) return std::nullopt;
+        roster.seats.push_back(static_cast<SeatState>(state));
+      }
+      roster.watchers = reader.U16();
+      return Finished<RelayMessage>(reader, roster);
+    }
     default:
       return std::nullopt;
   }

@@ -16,6 +16,8 @@
 //     66 Keys        u8 n (1..kMaxKeysPerMessage), n x (u64 stamp, u8 seat, u8 code, u8 scan)
 //     67 Frontier    u64 frontier, u8 the seats it waits for (bit s-1 for seat s)
 //     68 End         u8 n, n bytes: why the session ended for this peer (refused, out of step)
+//     69 Roster      u8 n (the seats, 1..8), n x u8 seat state (0 open, 1 playing, 2 away,
+//                    3 gone, 4 finished), u16 watchers connected
 //
 // Times are virtual time in units of 1/1193180 s since program start. The frontier
 // UINT64_MAX means "nothing holds you back".
@@ -31,7 +33,9 @@
 
 namespace vingurkas::online {
 
-inline constexpr std::uint16_t kProtocolVersion = 1;
+// 2: the relay also sends who is connected (Roster), which a peer of protocol 1 would
+// take for a malformed message.
+inline constexpr std::uint16_t kProtocolVersion = 2;
 // No message is longer; a frame over this is refused before it is read.
 inline constexpr std::size_t kMaxMessageBytes = 1024;
 inline constexpr std::size_t kMaxKeysPerMessage = 64;
@@ -86,9 +90,23 @@ struct Frontier {
 struct End {
   std::string reason;
 };
+// Who is in the session, for the players to see; it changes nothing in the game.
+enum class SeatState : std::uint8_t {
+  Open = 0,      // nobody has taken it yet
+  Playing = 1,   // its peer is connected
+  Away = 2,      // its peer's link has gone; the seat still holds the others through the grace
+  Gone = 3,      // its peer has gone and the game goes on without it
+  Finished = 4,  // its peer has seen the program end
+};
+inline constexpr std::uint8_t kLastSeatState = 4;
+struct Roster {
+  std::vector<SeatState> seats;  // seat s at s - 1
+  std::uint16_t watchers = 0;
+  friend bool operator==(const Roster&, const Roster&) = default;
+};
 
 using PeerMessage = std::variant<Hello, Horizon, AskKey, Fingerprint, Done>;
-using RelayMessage = std::variant<Welcome, Keys, Frontier, End>;
+using RelayMessage = std::variant<Welcome, Keys, Frontier, End, Roster>;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -26,6 +26,9 @@ constexpr std::size_t kMaxRequestHeader = 4096;
 // Long enough for the page's largest file on a slow link, short enough that a client
 // that stops reading gives its connection back.
 constexpr auto kFileTime = std::chrono::seconds(60);
+// Often enough for the players' panel to look live, seldom enough that a crowd of
+// watchers coming and going costs the others nothing.
+constexpr auto kRosterInterval = std::chrono::milliseconds(250);
 
 std::string ProgramVersion() { return VINGURKAS_VERSION; }
 
@@ -82,7 +85,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
 class Relay {
  public:
   Relay(const RelayOptions& options, std::ostream& out, std::ostream& log)
-      : options_(options), out_(out), log_(log), session_(options.session), acceptor_(io_), signals_(io_) {}
+      : options_(options),
+        out_(out),
+        log_(log),
+        session_(options.session),
+        acceptor_(io_),
+        signals_(io_),
+        roster_timer_(io_) {}
 
   int Run();
 
@@ -111,6 +120,9 @@ class Relay {
   asio::io_context io_;
   tcp::acceptor acceptor_;
   asio::signal_set signals_;
+  RosterPacer roster_pacer_{kRosterInterval};
+  asio::steady_timer roster_timer_;
+  bool roster_timer_set_ = false;
   std::string key_ = MakeAccessKey();
   std::filesystem::path site_;
   std::map<int, std::shared_ptr<Connection>> connections_;
@@ -335,6 +347,7 @@ void Relay::Welcome(Connection& connection) {
   connection.Send(Encode(RelayMessage{session_.WelcomeFor(*connection.peer)}));
   for (Bytes& bytes : KeysMessages(session_.Log())) connection.Send(std::move(bytes));
   connection.Send(Encode(RelayMessage{session_.CurrentFrontier()}));
+  connection.Send(Encode(RelayMessage{session_.CurrentRoster()}));
 }
 
 // Coalesces the changes of everything read in one turn of the loop into one broadcast.
@@ -347,6 +360,17 @@ void Relay::Flush() {
     const Broadcast broadcast = session_.Advance();
     std::vector<Bytes> messages = KeysMessages(broadcast.keys);
     if (broadcast.frontier) messages.push_back(Encode(RelayMessage{*broadcast.frontier}));
+    if (const std::optional<Roster> roster = roster_pacer_.Due(session_.CurrentRoster(), RosterPacer::Clock::now())) {
+      messages.push_back(Encode(RelayMessage{*roster}));
+    }
+    if (const std::optional<RosterPacer::Clock::time_point> held = roster_pacer_.HeldUntil(); held && !roster_timer_set_) {
+      roster_timer_set_ = true;
+      roster_timer_.expires_at(*held);
+      roster_timer_.async_wait([this](beast::error_code error) {
+        roster_timer_set_ = false;
+        if (!error) Flush();
+      });
+    }
     if (messages.empty()) return;
     // A copy: a peer too slow to follow is dropped while the loop walks the map.
     const auto connections = connections_;
@@ -397,6 +421,7 @@ void Relay::EndSession(int status) {
       }
     }
     signals_.cancel();
+    roster_timer_.cancel();
     acceptor_.close();
     for (auto& [id, connection] : connections_) connection->Refuse("the session has ended");
   }

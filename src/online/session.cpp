@@ -178,6 +178,41 @@ Broadcast Session::Advance() {
   return broadcast;
 }
 
+Roster Session::CurrentRoster() const {
+  Roster roster;
+  for (const Seat& seat : seats_) {
+    SeatState state = SeatState::Open;
+    if (seat.finished) {
+      state = SeatState::Finished;
+    } else if (seat.occupant) {
+      state = SeatState::Playing;
+    } else if (seat.token > 0) {
+      state = seat.holding ? SeatState::Away : SeatState::Gone;
+    }
+    roster.seats.push_back(state);
+  }
+  const auto watchers = std::count_if(peers_.begin(), peers_.end(), [](const auto& p) { return p.second.seat == 0; });
+  roster.watchers = static_cast<std::uint16_t>(std::min<std::ptrdiff_t>(watchers, UINT16_MAX));
+  return roster;
+}
+
+std::optional<Roster> RosterPacer::Due(const Roster& current, Clock::time_point now) {
+  held_ = false;
+  if (sent_ == current) return std::nullopt;
+  if (sent_ && now < sent_at_ + interval_) {
+    held_ = true;
+    return std::nullopt;
+  }
+  sent_ = current;
+  sent_at_ = now;
+  return current;
+}
+
+std::optional<RosterPacer::Clock::time_point> RosterPacer::HeldUntil() const {
+  if (!held_) return std::nullopt;
+  return sent_at_ + interval_;
+}
+
 VirtualTime Session::EndAt() const {
   if (finished_at_) return *finished_at_;
   return frontier_ == kNoFrontier ? 0 : frontier_;

@@ -3,6 +3,7 @@
 // the one log of stamped keys, and the fingerprints every peer reports. The relay feeds
 // it what the peers send and broadcasts what it returns; the rules that keep every
 // computer on one game live here.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -69,6 +70,9 @@ class Session {
   // Moves the frontier and the keys it has passed into the log.
   Broadcast Advance();
 
+  // Who is connected, for the players to see.
+  Roster CurrentRoster() const;
+
   VirtualTime FrontierAt() const { return frontier_; }
   Frontier CurrentFrontier() const { return Frontier{frontier_, WaitingFor()}; }
   const std::vector<LoggedKey>& Log() const { return log_; }
@@ -115,6 +119,25 @@ class Session {
   std::optional<std::string> out_of_step_;
   std::optional<VirtualTime> finished_at_;
   bool program_ended_ = false;
+};
+
+// The roster goes to every peer when it changes, but at most once an interval: when a
+// hundred watchers come and go, the peers hear where it ends, not every step on the way.
+class RosterPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit RosterPacer(Clock::duration interval) : interval_(interval) {}
+  // The roster to send now: `current`, when it is not the one last sent and the
+  // interval since that send has passed.
+  std::optional<Roster> Due(const Roster& current, Clock::time_point now);
+  // When to look again, while a changed roster is held back.
+  std::optional<Clock::time_point> HeldUntil() const;
+
+ private:
+  Clock::duration interval_;
+  std::optional<Roster> sent_;
+  Clock::time_point sent_at_;
+  bool held_ = false;
 };
 
 }  // namespace vingurkas::online

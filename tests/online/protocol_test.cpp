@@ -57,6 +57,15 @@ TEST(Protocol, EveryKindComesBackAsItWent) {
   ASSERT_TRUE(frontier);
   EXPECT_EQ(std::get<Frontier>(*frontier).at, kNoFrontier);
   EXPECT_EQ(std::get<Frontier>(*frontier).waiting_for, 0b101);
+
+  const Roster roster{{SeatState::Open, SeatState::Playing, SeatState::Away, SeatState::Gone, SeatState::Finished,
+                       SeatState::Playing, SeatState::Playing, SeatState::Open},
+                      300};
+  const Bytes roster_bytes = Encode(RelayMessage{roster});
+  EXPECT_EQ(roster_bytes, (Bytes{69, 8, 0, 1, 2, 3, 4, 1, 1, 0, 0x2c, 0x01}));
+  const auto roster_back = DecodeRelayMessage(roster_bytes.data(), roster_bytes.size());
+  ASSERT_TRUE(roster_back);
+  EXPECT_EQ(std::get<Roster>(*roster_back), roster);
 }
 
 TEST(Protocol, RefusesWhatIsNotExactlyOneMessage) {
@@ -100,6 +109,20 @@ TEST(Protocol, RefusesRelayMessagesAPeerCannotUse) {
   const Bytes start_past_midnight = Encode(RelayMessage{Welcome{kProtocolVersion, 1, 3, 8640000, 1}});
   for (const Bytes& bytes : {no_keys, seat_zero, seat_nine, undeliverable, seat_past_seats, start_past_midnight}) {
     EXPECT_FALSE(DecodeRelayMessage(bytes.data(), bytes.size()));
+  }
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } rosters[] = {
+      {"no seats", {69, 0, 0, 0}},
+      {"nine seats", {69, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}},
+      {"a seat state that does not exist", {69, 2, 1, 5, 0, 0}},
+      {"watchers cut short", {69, 1, 1, 0}},
+      {"fewer seat states than seats", {69, 3, 1, 1}},
+      {"a byte too many", {69, 1, 1, 0, 0, 0}},
+  };
+  for (const auto& row : rosters) {
+    EXPECT_FALSE(DecodeRelayMessage(row.bytes.data(), row.bytes.size())) << row.name;
   }
 }
 

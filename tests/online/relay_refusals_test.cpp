@@ -2,68 +2,22 @@
 // last message or the HTTP answer), the relay's log names the reason, and a good seat
 // plays on with the relay up.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include "online/beast.h"
 #include "online/protocol.h"
 #include "support/processes_test_support.h"
+#include "support/raw_peer_test_support.h"
 
 namespace vingurkas::online {
 namespace {
 
+using testing::HelloFrom;
 using testing::LastLineOf;
 using testing::Program;
+using testing::RawPeer;
 using testing::ReadWholeFile;
 using testing::RelayProgram;
 using testing::ScratchDir;
-
-// A peer that says exactly what a row needs, byte for byte.
-class RawPeer {
- public:
-  RawPeer(const std::string& port, const std::string& target) {
-    tcp::resolver resolver(io_);
-    beast::get_lowest_layer(ws_).connect(resolver.resolve("127.0.0.1", port));
-    // No read in these tests may wait for ever.
-    const timeval limit{5, 0};
-    ::setsockopt(beast::get_lowest_layer(ws_).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    websocket::response_type response;
-    ws_.async_handshake(response, "127.0.0.1:" + port, target, [this](beast::error_code error) { error_ = error; });
-    io_.run();
-    status_ = response.result_int();
-    body_ = response.body();
-    ws_.binary(true);
-  }
-  bool Upgraded() const { return !error_; }
-  unsigned Status() const { return status_; }
-  const std::string& Body() const { return body_; }
-
-  void Send(const Bytes& bytes) { ws_.write(asio::buffer(bytes), error_); }
-  // The reason of the relay's End message, if the link ends with one.
-  std::string LastWord() {
-    beast::flat_buffer buffer;
-    std::string reason;
-    for (;;) {
-      ws_.read(buffer, error_);
-      if (error_) break;
-      const auto data = buffer.cdata();
-      const auto message = DecodeRelayMessage(static_cast<const std::uint8_t*>(data.data()), data.size());
-      if (message && std::holds_alternative<End>(*message)) reason = std::get<End>(*message).reason;
-      buffer.consume(buffer.size());
-    }
-    return reason;
-  }
-
- private:
-  asio::io_context io_;
-  websocket::stream<beast::tcp_stream> ws_{io_};
-  beast::error_code error_;
-  unsigned status_ = 0;
-  std::string body_;
-};
-
-Bytes HelloFrom(Role role, const std::string& program = VINGURKAS_VERSION, std::uint16_t protocol = kProtocolVersion) {
-  return Encode(PeerMessage{Hello{protocol, role, program}});
-}
 
 TEST(RelayRefusals, EachRuleBreakerIsToldWhyAndTheSessionGoesOn) {
   ScratchDir dir;
@@ -87,10 +41,11 @@ TEST(RelayRefusals, EachRuleBreakerIsToldWhyAndTheSessionGoesOn) {
     std::string reason;  // in the End message and the relay's log
   } rows[] = {
       {"another program version", {HelloFrom(Role::Seat, "0.0.9")},
-       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol 1); the peer runs vingurkas 0.0.9 (protocol 1)"},
-      {"another protocol", {HelloFrom(Role::Seat, VINGURKAS_VERSION, 2)},
-       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol 1); the peer runs vingurkas " VINGURKAS_VERSION
-       " (protocol 2)"},
+       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol 2); the peer runs vingurkas 0.0.9 (protocol 2)"},
+      // A peer from before the roster message would read it as malformed.
+      {"an older protocol", {HelloFrom(Role::Seat, VINGURKAS_VERSION, 1)},
+       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol 2); the peer runs vingurkas " VINGURKAS_VERSION
+       " (protocol 1)"},
       {"a malformed message", {HelloFrom(Role::Seat), {2, 1, 2}}, "a malformed message"},
       {"a message before the hello", {Encode(PeerMessage{Horizon{1}})}, "a message before the hello"},
       {"a key no keyboard delivers", {HelloFrom(Role::Seat), Encode(PeerMessage{AskKey{1, Key::Extended(0xee)}})},

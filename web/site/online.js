@@ -30,10 +30,11 @@ function createOnline({ wake, seated }) {
   let retryMs = kRetryFirstMs;
   let awaySince = 0;
   let waitTimer = 0;
-  const state = { seat: null, seats: 0, waiting: 0, rejoins: 0, problem: null, connected: false };
+  const state = { seat: null, seats: 0, waiting: 0, rejoins: 0, problem: null, connected: false, roster: null };
   const panel = document.getElementById('online');
   const seatLine = document.getElementById('online-seat');
   const waitLine = document.getElementById('online-waiting');
+  const rosterList = document.getElementById('online-roster');
 
   function connect() {
     ready = false;
@@ -85,6 +86,7 @@ function createOnline({ wake, seated }) {
     if (!panel) return;
     panel.hidden = false;
     seatLine.textContent = state.problem ?? seatText();
+    showRoster(rosterList, state.roster, state.seat);
   }
 
   function seatsText(bits) {
@@ -117,6 +119,11 @@ function createOnline({ wake, seated }) {
       state.seat = seat;
       state.seats = seats;
       seated(seat);
+      show();
+    },
+    // Who is connected (roster.js), each time the relay says it has changed.
+    roster(states, watchers) {
+      state.roster = rosterOf(states, watchers);
       show();
     },
     waiting(bits) {

@@ -175,6 +175,13 @@ describe('the page online', () => {
     // Seat 2's steering buttons type keys of their own, not seat 1's PgUp and PgDn.
     assert.deepEqual(await page.$$eval('#touch-steer button', (buttons) => buttons.map((b) => b.ariaLabel)),
                      ['steering key 1 (Up)', 'steering key 2 (Down)']);
+    // Beside the picture: who is connected, as it changes.
+    const roster = (seats, watchers) => page.waitForFunction(([s, w]) => {
+      const shown = window.vingurkas.online.state.roster;
+      return shown?.watchers === w && shown.seats.join() === s.join();
+    }, [seats, watchers]).then(() => page.locator('#online-roster li').allTextContents());
+    assert.deepEqual(await roster(['playing', 'playing'], 1),
+                     ['Seat 1: playing', 'Seat 2 (you): playing', 'Watching: 1 watcher']);
 
     await tapDialogue(page);
     t.diagnostic(`the dialogue tapped into play by ${(await status(page)).seconds.toFixed(1)} s of game time`);
@@ -195,6 +202,7 @@ describe('the page online', () => {
       assert.match(stdout, /^stopped at 19\.5/m, `the ${name}`);
     }
     assert.equal((await onlineState(page)).seat, 2, 'the page came back to its own seat');
+    assert.deepEqual(await roster(['finished', 'playing'], 0), ['Seat 1: finished', 'Seat 2 (you): playing', 'No watchers']);
     const recording = await page.evaluate(() => window.vingurkas.recording());
     await page.tap('#share-match');
     const shared = await page.getAttribute('#share-link-a', 'href');

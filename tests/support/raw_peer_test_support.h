@@ -1,0 +1,75 @@
+#pragma once
+// A peer for tests that speak to the relay directly: it says exactly the bytes a test
+// gives it and reads the relay's messages one by one, each read bounded in time.
+#include <sys/socket.h>
+
+#include <optional>
+#include <string>
+
+#include "online/beast.h"
+#include "online/protocol.h"
+
+namespace vingurkas::testing {
+
+using online::Bytes;
+using online::RelayMessage;
+
+class RawPeer {
+ public:
+  RawPeer(const std::string& port, const std::string& target) {
+    online::tcp::resolver resolver(io_);
+    online::beast::get_lowest_layer(ws_).connect(resolver.resolve("127.0.0.1", port));
+    // No read in these tests may wait for ever.
+    const timeval limit{5, 0};
+    ::setsockopt(online::beast::get_lowest_layer(ws_).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit,
+                 sizeof limit);
+    online::websocket::response_type response;
+    ws_.async_handshake(response, "127.0.0.1:" + port, target,
+                        [this](online::beast::error_code error) { error_ = error; });
+    io_.run();
+    status_ = response.result_int();
+    body_ = response.body();
+    ws_.binary(true);
+  }
+  bool Upgraded() const { return !error_; }
+  unsigned Status() const { return status_; }
+  const std::string& Body() const { return body_; }
+
+  void Send(const Bytes& bytes) { ws_.write(online::asio::buffer(bytes), error_); }
+  void Close() { ws_.close(online::websocket::close_code::normal, error_); }
+
+  // The relay's next message; none once the link has ended, the message is malformed
+  // or none has come for five seconds.
+  std::optional<RelayMessage> Next() {
+    if (error_) return std::nullopt;
+    online::beast::flat_buffer buffer;
+    ws_.read(buffer, error_);
+    if (error_) return std::nullopt;
+    const auto data = buffer.cdata();
+    return online::DecodeRelayMessage(static_cast<const std::uint8_t*>(data.data()), data.size());
+  }
+
+  // The reason of the relay's End message, if the link ends with one.
+  std::string LastWord() {
+    std::string reason;
+    while (!error_) {
+      const std::optional<RelayMessage> message = Next();
+      if (message && std::holds_alternative<online::End>(*message)) reason = std::get<online::End>(*message).reason;
+    }
+    return reason;
+  }
+
+ private:
+  online::asio::io_context io_;
+  online::websocket::stream<online::beast::tcp_stream> ws_{io_};
+  online::beast::error_code error_;
+  unsigned status_ = 0;
+  std::string body_;
+};
+
+inline Bytes HelloFrom(online::Role role, const std::string& program = VINGURKAS_VERSION,
+                       std::uint16_t protocol = online::kProtocolVersion) {
+  return online::Encode(online::PeerMessage{online::Hello{protocol, role, program}});
+}
+
+}  // namespace vingurkas::testing
