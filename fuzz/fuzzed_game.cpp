@@ -1,11 +1,9 @@
 #include "fuzz/fuzzed_game.h"
 
 #include <algorithm>
-#include <memory>
 
-#include "gameflow/run_game.h"
+#include "app/game_run.h"
 #include "host/host.h"
-#include "playfield/game.h"
 #include "services/machine.h"
 
 namespace vingurkas::fuzz {
@@ -35,12 +33,16 @@ unsigned StageShown(const Display& display, unsigned stages_so_far) {
 
 // Takes the tones as a real host would (so they do not pile up), watches the polls, the
 // screens and the buffer, and stops the run at its limit. The keys go in before the run.
-class FuzzHost final : public HostLink {
+class FuzzHost final : public Host {
  public:
-  explicit FuzzHost(VirtualTime until) : until_(until) {}
+  explicit FuzzHost(const FuzzedRun& run) : keys_(run.keys), until_(run.until) {}
+
+  void Begin(Machine& machine) override {
+    for (const StampedKey& key : keys_) DeliverKey(machine, key.at, key.key);
+  }
 
   void Sync(Machine& machine, SyncReason reason) override {
-    machine.tones.events.clear();
+    machine.TakeToneEvents();
     watch_.Observe(machine);
     stages_ |= StageShown(machine.display, stages_);
     most_keys_buffered_ = std::max(most_keys_buffered_, machine.keyboard.buffer.size());
@@ -49,6 +51,8 @@ class FuzzHost final : public HostLink {
       machine.Stop();
     }
   }
+
+  RunReport Finish(const ProgramResult&) override { return {stopped_, {}}; }
 
   void Fill(FuzzReport& report) const {
     report.stopped_at_limit = stopped_;
@@ -59,6 +63,7 @@ class FuzzHost final : public HostLink {
   }
 
  private:
+  const std::vector<StampedKey>& keys_;
   VirtualTime until_;
   PollWatch watch_;
   unsigned stages_ = 0;
@@ -106,13 +111,11 @@ std::vector<std::uint8_t> EncodeFuzzedRun(const TimeOfDay& start, const std::vec
 }
 
 FuzzReport RunFuzzedGame(const FuzzedRun& run) {
-  FuzzHost host(run.until);
-  // A machine holds a whole picture; it goes on the heap, as in main().
-  const auto machine = std::make_unique<Machine>(run.start, &host);
-  const auto game = std::make_unique<Game>();
-  for (const StampedKey& key : run.keys) DeliverKey(*machine, key.at, key.key);
+  FuzzHost host(run);
+  GameRun game;
+  game.RunOn(host, run.start);
   FuzzReport report;
-  report.result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
+  report.result = game.result;
   host.Fill(report);
   return report;
 }

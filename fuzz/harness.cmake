@@ -4,5 +4,5 @@ if(NOT TARGET vingurkas_fuzz_harness)
   add_library(vingurkas_fuzz_harness STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzzed_game.cpp
                                             ${CMAKE_CURRENT_LIST_DIR}/key_script_check.cpp)
   target_include_directories(vingurkas_fuzz_harness PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(vingurkas_fuzz_harness PUBLIC vingurkas_gameflow vingurkas_host)
+  target_link_libraries(vingurkas_fuzz_harness PUBLIC vingurkas_game_run)
 endif()

@@ -7,7 +7,7 @@
 # buffer for it.
 set(site ${CMAKE_BINARY_DIR}/site)
 add_executable(vingurkas_web ${PROJECT_SOURCE_DIR}/src/app/browser_main.cpp)
-target_link_libraries(vingurkas_web PRIVATE vingurkas_gameflow vingurkas_host vingurkas_online_rules)
+target_link_libraries(vingurkas_web PRIVATE vingurkas_game_run vingurkas_online_rules)
 set_target_properties(vingurkas_web PROPERTIES OUTPUT_NAME vingurkas SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(vingurkas_web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536

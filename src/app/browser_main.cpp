@@ -6,12 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "gameflow/run_game.h"
-#include "online/page_link.h"
+#include "app/game_run.h"
 #include "host/browser/browser_host.h"
-#include "playfield/game.h"
-#include "services/machine.h"
-#include "services/program.h"
+#include "online/page_link.h"
 
 int main() {
   using namespace vingurkas;
@@ -25,12 +22,9 @@ int main() {
     options->start = session->start;
   }
   const std::unique_ptr<Host> host = MakeBrowserHost(*options, session ? &*session->driver : nullptr);
-  const auto machine = std::make_unique<Machine>(options->start, host.get());
-  const auto game = std::make_unique<Game>();
-  host->Begin(*machine);
-  const ProgramResult result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
-  host->Finish(result);
-  return result.exit_status;
+  GameRun run;
+  run.RunOn(*host, options->start);
+  return run.result.exit_status;
 }
 
 // Lets the page say what is wrong with its address as soon as it has loaded, rather than

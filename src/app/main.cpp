@@ -11,7 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/command_line_files.h"
-#include "gameflow/run_game.h"
+#include "app/game_run.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/key_script.h"
@@ -19,8 +19,6 @@
 #include "host/window/window_host.h"
 #include "online/network_host.h"
 #include "online/relay.h"
-#include "playfield/game.h"
-#include "services/machine.h"
 #include "services/program.h"
 
 namespace vingurkas {
@@ -86,13 +84,11 @@ bool WriteLastLine(const std::string& line) {
 }
 
 // Runs the game on `host` from `start`; reports the end and returns the exit status.
-int RunOn(Host& host, TimeOfDay start) {
-  // The machine holds a whole picture; it lives on the heap, not on main's stack.
-  const auto machine = std::make_unique<Machine>(start, &host);
-  const auto game = std::make_unique<Game>();
-  host.Begin(*machine);
-  const ProgramResult result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
-  const RunReport report = host.Finish(result);
+int RunAndReport(Host& host, TimeOfDay start) {
+  GameRun run;
+  run.RunOn(host, start);
+  const ProgramResult& result = run.result;
+  const RunReport& report = run.report;
 
   int status = ExitStatusOf(result);
   if (result.kind == EndKind::ArgumentError) std::cerr << "vingurkas: the program stopped on " << result.error << '\n';
@@ -107,7 +103,7 @@ int RunHeadless(const HostOptions& options, const HeadlessOptions& headless) {
   const std::optional<KeyScript> script = ReadScriptOption(options);
   if (!script) return kExitBadArguments;
   const std::unique_ptr<Host> host = MakeHeadlessHost(options, headless, *script);
-  return RunOn(*host, StartTimeOf(options, *script));
+  return RunAndReport(*host, StartTimeOf(options, *script));
 }
 
 int RunWindow(const HostOptions& options, const WindowHostOptions& window) {
@@ -119,7 +115,7 @@ int RunWindow(const HostOptions& options, const WindowHostOptions& window) {
     std::cerr << "vingurkas: " << error << '\n';
     return kExitFailed;
   }
-  return RunOn(*host, WindowStartTime(options, *script));
+  return RunAndReport(*host, WindowStartTime(options, *script));
 }
 
 int RunPeer(const CommandLine& command_line) {
@@ -137,7 +133,7 @@ int RunPeer(const CommandLine& command_line) {
     return kExitFailed;
   }
   if (!error.empty()) std::cerr << "vingurkas: " << error << '\n';
-  return RunOn(*joined->host, joined->start);
+  return RunAndReport(*joined->host, joined->start);
 }
 
 // --help and --version; 1 when standard output cannot take the text.

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "app/game_run.h"
 #include "fuzz/poll_watch.h"
-#include "gameflow/run_game.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/key_script.h"
@@ -94,7 +94,7 @@ std::optional<Key> PressableKey(const KeyCode& code) {
 // Three players at one keyboard, taking their decisions from their own random numbers
 // at a human pace, and the host that runs the day: it takes the tones, samples the
 // memory at every kSampleEvery of the day and stops the last run when the day is over.
-class RandomPlayers final : public HostLink {
+class RandomPlayers final : public Host {
  public:
   // The keys typed go to `recording` as a key script, one line each, so that a long
   // run's keys take no memory of their own.
@@ -103,8 +103,10 @@ class RandomPlayers final : public HostLink {
       : dice_(dice), game_(game), deeds_(deeds), day_so_far_(day_so_far), day_(day), samples_(samples),
         recording_(recording, std::ios::binary | std::ios::trunc) {}
 
+  void Begin(Machine&) override {}
+
   void Sync(Machine& machine, SyncReason reason) override {
-    machine.tones.events.clear();
+    machine.TakeToneEvents();
     watch_.Observe(machine);
     if (reason == SyncReason::ProgramEnd) return;
     const VirtualTime day_now = day_so_far_ + machine.Now();
@@ -123,6 +125,8 @@ class RandomPlayers final : public HostLink {
     }
     if (machine.Now() >= next_at_) Act(machine, screen);
   }
+
+  RunReport Finish(const ProgramResult&) override { return {stopped_, {}}; }
 
   bool Stopped() const { return stopped_; }
   const fuzz::PollWatch& Watch() const { return watch_; }
@@ -282,12 +286,9 @@ RunEnd Replay(const TimeOfDay& start, const std::string& recording, VirtualTime 
   HeadlessOptions headless;
   headless.until = until;
   const std::unique_ptr<Host> host = MakeHeadlessHost({}, headless, script);
-  const auto machine = std::make_unique<Machine>(start, host.get());
-  const auto game = std::make_unique<Game>();
-  host->Begin(*machine);
-  const ProgramResult result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
-  host->Finish(result);
-  return EndOf(result, *machine, *game);
+  GameRun run;
+  run.RunOn(*host, start);
+  return EndOf(run.result, *run.machine, *run.game);
 }
 
 double SoakHours() {
@@ -321,15 +322,15 @@ TEST(Soak, ADayOfRandomPlayKeepsMemoryFlatAndEveryRunReplays) {
     const TimeOfDay start = TimeOfDayFromHundredths(static_cast<std::uint64_t>(start_hundredths));
     RunEnd end;
     {
-      const auto game = std::make_unique<Game>();
-      RandomPlayers players(dice, *game, deeds, day_so_far, day, samples, recording);
-      const auto machine = std::make_unique<Machine>(start, &players);
-      const ProgramResult result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
+      GameRun run;
+      RandomPlayers players(dice, *run.game, deeds, day_so_far, day, samples, recording);
+      run.RunOn(players, start);
+      const ProgramResult& result = run.result;
       ASSERT_NE(result.kind, EndKind::ArgumentError) << result.error << " in run " << deeds.runs;
       ASSERT_EQ(result.exit_status, 0);
       ASSERT_TRUE(result.kind != EndKind::Stopped || players.Stopped());
       longest_silence = std::max(longest_silence, players.Watch().LongestSilence());
-      end = EndOf(result, *machine, *game);
+      end = EndOf(result, *run.machine, *run.game);
       day_so_far += result.at;
     }
     ++deeds.runs;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_run.h"
 #include "gameflow/run_game.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
@@ -265,13 +266,11 @@ TEST_F(WindowControllerRun, ThreeControllersPlayAWholeMatchAndItsRecordingReplay
   HostOptions headless_options;
   headless_options.shots = shots("headless");
   const std::unique_ptr<Host> headless = MakeHeadlessHost(headless_options, {}, recording);
-  const auto machine = std::make_unique<Machine>(StartTimeOf(headless_options, recording), headless.get());
-  Game headless_game;
-  headless->Begin(*machine);
-  const ProgramResult headless_result = RunProgram(*machine, [&](Machine& m) { RunGame(m, headless_game); });
-  EXPECT_TRUE(headless->Finish(headless_result).problems.empty());
-  EXPECT_EQ(headless_result.kind, EndKind::Ended);
-  EXPECT_EQ(headless_result.at, window_result.at);
+  GameRun headless_run;
+  headless_run.RunOn(*headless, StartTimeOf(headless_options, recording));
+  EXPECT_TRUE(headless_run.report.problems.empty());
+  EXPECT_EQ(headless_run.result.kind, EndKind::Ended);
+  EXPECT_EQ(headless_run.result.at, window_result.at);
   times.push_back("end");
   for (const std::string& time : times) {
     const std::string window_shot = ReadWholeFile(dir / ("window-" + time + ".png"));

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/game_run.h"
 #include "gameflow/run_game.h"
 #include "host/host.h"
 #include "host/key_script.h"
@@ -185,13 +186,11 @@ WindowRun RunInWindow(const std::vector<StampedKey>& keys, const Act& act, doubl
   EXPECT_NE(window_host, nullptr) << error;
   if (!window_host) return run;
   FaultHost host(std::move(window_host), act, Seconds(limit_seconds));
-  const auto machine = std::make_unique<Machine>(kStart, &host);
-  const auto game = std::make_unique<Game>();
-  host.Begin(*machine);
-  run.result = RunProgram(*machine, [&](Machine& m) { RunGame(m, *game); });
-  host.Finish(run.result);
-  run.last_picture = std::make_unique<Display>(machine->display);
-  run.polls = machine->keyboard.polls;
+  GameRun game;
+  game.RunOn(host, kStart);
+  run.result = game.result;
+  run.last_picture = std::make_unique<Display>(game.machine->display);
+  run.polls = game.machine->keyboard.polls;
   return run;
 }
 
