@@ -61,6 +61,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void OnRequest(beast::error_code error);
   void RefuseRequest(http::status status, const std::string& reason);
   void ServeFile(const http::request<http::empty_body>& request, std::string_view path);
+  void AnswerPlainRequest(const http::request<http::empty_body>& request);
   template <class Response>
   void Answer(std::shared_ptr<Response> response);
   void Read();
@@ -193,6 +194,20 @@ void Connection::ServeFile(const http::request<http::empty_body>& request, std::
   Answer(std::move(response));
 }
 
+// A browser given the game's own address, /KEY, is sent on to the page at /KEY/.
+void Connection::AnswerPlainRequest(const http::request<http::empty_body>& request) {
+  const bool get = request.method() == http::verb::get || request.method() == http::verb::head;
+  if (relay_.Site().empty() || !get) {
+    return RefuseRequest(http::status::bad_request, relay_.Site().empty()
+                                                        ? "not a WebSocket request (this relay serves no web page)"
+                                                        : "not a WebSocket request");
+  }
+  auto response = std::make_shared<http::response<http::empty_body>>(http::status::moved_permanently, 11);
+  response->set(http::field::location, "/" + relay_.AccessKey() + "/");
+  response->content_length(0);
+  Answer(std::move(response));
+}
+
 void Connection::OnRequest(beast::error_code error) {
   if (error) {
     relay_.Log("refused " + address_ + ": no complete HTTP request (" + error.message() + ")");
@@ -207,7 +222,7 @@ void Connection::OnRequest(beast::error_code error) {
     return RefuseRequest(http::status::forbidden, "wrong access key");
   }
   if (below_key) return ServeFile(request, target.substr(key_end));
-  if (!websocket::is_upgrade(request)) return RefuseRequest(http::status::bad_request, "not a WebSocket request");
+  if (!websocket::is_upgrade(request)) return AnswerPlainRequest(request);
   beast::get_lowest_layer(ws_).expires_never();
   websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
   timeouts.handshake_timeout = kHandshakeTime;

@@ -20,6 +20,7 @@ struct Answer {
   unsigned status = 0;
   std::string type;
   std::string length;
+  std::string location;
   std::string body;
 };
 
@@ -42,7 +43,8 @@ Answer Ask(const std::string& port, http::verb method, const std::string& target
   if (error) return {};
   const auto& response = parser.get();
   return {response.result_int(), std::string(response[http::field::content_type]),
-          std::string(response[http::field::content_length]), response.body()};
+          std::string(response[http::field::content_length]), std::string(response[http::field::location]),
+          response.body()};
 }
 
 TEST(RelaySite, ServesThePageBelowTheKeyAndNothingElse) {
@@ -97,8 +99,8 @@ TEST(RelaySite, ServesThePageBelowTheKeyAndNothingElse) {
       {http::verb::get, key + "/%ff.html", 400, plain, "bad request\n"},
       {http::verb::get, key + "/%c0%af.html", 400, plain, "bad request\n"},
       {http::verb::post, key + "/index.html", 405, plain, ""},
-      // Without the upgrade the game's own address is still not a page.
-      {http::verb::get, key, 400, plain, "not a WebSocket request\n"},
+      // Only a browser's GET of the game's own address is sent on to the page.
+      {http::verb::post, key, 400, plain, "not a WebSocket request\n"},
   };
   for (const auto& row : rows) {
     const Answer answer = Ask(relay.Port(), row.method, row.target);
@@ -108,6 +110,13 @@ TEST(RelaySite, ServesThePageBelowTheKeyAndNothingElse) {
       EXPECT_TRUE(answer.body == row.body) << row.target << ": " << answer.body.substr(0, 80);
     }
   }
+  for (const http::verb method : {http::verb::get, http::verb::head}) {
+    const Answer moved = Ask(relay.Port(), method, key);
+    EXPECT_EQ(moved.status, 301u);
+    EXPECT_EQ(moved.location, key + "/");
+    EXPECT_EQ(moved.body, "");
+  }
+
   const Answer head = Ask(relay.Port(), http::verb::head, key + "/vingurkas.wasm");
   EXPECT_EQ(head.status, 200u);
   EXPECT_EQ(head.type, "application/wasm");
@@ -123,7 +132,7 @@ TEST(RelaySite, ServesThePageBelowTheKeyAndNothingElse) {
   EXPECT_EQ(relay.Wait(), 0);
 }
 
-TEST(RelaySite, AFolderThatCannotBeServedIsRefusedBeforeListening) {
+TEST(RelaySite, AFolderThatCannotBeServedIsRefusedBeforeListeningAndNoneServesNoPage) {
   ScratchDir dir;
   const std::string file = dir.Write("index.html", "x");
   for (const std::string& site : {dir / "missing", file}) {
@@ -131,6 +140,14 @@ TEST(RelaySite, AFolderThatCannotBeServedIsRefusedBeforeListening) {
     EXPECT_EQ(relay.Wait(), 2) << site;
     EXPECT_EQ(relay.Err(), "vingurkas: --site: '" + site + "' is not a folder\n");
     EXPECT_EQ(relay.Out(), "") << "nothing listened";
+  }
+  {
+    // Without a page the game's own address is no page either, and says so.
+    RelayProgram relay(dir, {});
+    const Answer answer = Ask(relay.Port(), http::verb::get, "/" + relay.Key());
+    EXPECT_EQ(answer.status, 400u);
+    EXPECT_EQ(answer.body, "not a WebSocket request (this relay serves no web page)\n");
+    EXPECT_EQ(Ask(relay.Port(), http::verb::get, "/" + relay.Key() + "/").status, 403u) << "nor anything below it";
   }
   Program peer(dir, "peer", {"--headless", "--keys", file, "--site", dir / ""});
   EXPECT_EQ(peer.Wait(), 2);
