@@ -388,6 +388,8 @@
     overlay.hidden = true;
     overlayAction = null;
     figures.started = performance.now();
+    // Until the game runs there is no match to share.
+    document.getElementById('share-match').disabled = false;
     module.callMain([]);
   }
 

@@ -92,6 +92,8 @@ describe('the join link', () => {
                 `${what}: the QR code is ${JSON.stringify(qr)}`);
       assert.ok(await page.isVisible('#join-qr svg'), what);
       assert.ok(!overlaps(qr, await boxOf(page, '#screen')), `${what}: the QR code on the picture`);
+      // Before the game runs there is no match to share (the online test shares one later).
+      assert.ok(await page.isDisabled('#share-match'), `${what}: a match to share before the game runs`);
       assert.deepEqual(page.errors, []);
       await page.context().close();
     }
