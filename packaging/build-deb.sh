@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a fresh release build with Debian's hardening flags,
-# then checks it with lintian when lintian is installed.
-# Usage: packaging/build-deb.sh [BUILD_DIR]   (default: build-deb); prints the .deb's path.
+# then checks it with lintian when lintian is installed. The package carries the web
+# page for the relay's --site: make web builds it (Emscripten), unless VINGURKAS_SITE_DIR
+# names a built one.
+# Usage: [JOBS=N] [VINGURKAS_SITE_DIR=DIR] packaging/build-deb.sh [BUILD_DIR]   (default:
+# build-deb); prints the .deb's path.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-deb}
@@ -11,13 +14,22 @@ for tool in dpkg-buildflags dpkg-shlibdeps; do
     exit 1
   fi
 done
+jobs=${JOBS:-$(nproc)}
+site=${VINGURKAS_SITE_DIR:-}
+if [ -z "$site" ]; then
+  if ! make -C "$root" --no-print-directory web JOBS="$jobs" >&2; then
+    echo "vingurkas: the package carries the web page, and make web could not build it" >&2
+    exit 1
+  fi
+  site=$root/build-web/site
+fi
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF \
-  -DVINGURKAS_PROGRAM_DIR=games \
+  -DVINGURKAS_PROGRAM_DIR=games -DVINGURKAS_SITE_DIR="$site" \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-if ! cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1; then
   tail -n 40 "$build/build.log" >&2
   exit 1
 fi

@@ -16,7 +16,7 @@ constexpr std::string_view kUsage =
     "       vingurkas --headless --keys FILE [--start HH:MM:SS.cc] [--until SECONDS]\n"
     "                 [--shot TIME=FILE.png]... [--tones FILE] [--wav FILE]\n"
     "       vingurkas --relay [--listen HOST:PORT] [--seats N] [--wait] [--delay MS]\n"
-    "                 [--start HH:MM:SS.cc] [--record FILE] [--site DIR]\n"
+    "                 [--start HH:MM:SS.cc] [--record FILE] [--site [DIR]]\n"
     "       vingurkas --join LINK [--scale N] [--fullscreen] [--record FILE]\n"
     "       vingurkas --watch LINK [--scale N] [--fullscreen] [--record FILE]\n"
     "       vingurkas --headless --join LINK --keys FILE [--until SECONDS] [--shot TIME=FILE.png]...\n"
@@ -177,10 +177,15 @@ constexpr Option kOptions[] = {
        c.relay_options.session.delay = kBaseRateHz * ms / 1000;
      }},
 
-    {"--site", "DIR", false,
-     "The relay also serves the web page built in DIR on its port, and prints the address to open "
-     "it at ('open http://HOST:PORT/KEY/'): a page opened there joins the game by itself.",
-     [](CommandLine& c, std::string_view value) { c.relay_options.site = value; }},
+    {"--site", "[DIR]", false,
+     "The relay also serves the web page on its port, and prints the address to open it at "
+     "('open http://HOST:PORT/KEY/'): a page opened there joins the game by itself. DIR is a "
+     "built page (make web builds one into build-web/site); without DIR, the page installed with "
+     "the program (" VINGURKAS_INSTALLED_SITE " from the program's folder).",
+     [](CommandLine& c, std::string_view value) {
+       c.relay_options.site = value;
+       c.installed_site = value.empty();
+     }},
 
     {"--join", "LINK", false,
      "Join the game a relay hosts, as a player, by the link it printed (ws://HOST:PORT/KEY). "
@@ -293,7 +298,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       throw CommandLineError(std::string(option->name) + " is given twice");
     }
     std::string_view value;
-    if (!option->argument.empty()) {
+    // An argument in brackets may be left out: the next word is an option, or there is none.
+    const bool optional = option->argument.starts_with('[');
+    const bool left_out = i + 1 == arguments.size() || arguments[i + 1].starts_with("-");
+    if (!option->argument.empty() && !(optional && left_out)) {
       if (i + 1 == arguments.size()) {
         throw CommandLineError(std::string(option->name) + " needs " + std::string(option->argument));
       }

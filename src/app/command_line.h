@@ -22,6 +22,7 @@ struct CommandLine {
   // Online play: a relay, or a peer joining (as a seat, or watching) the relay's link.
   bool relay = false;
   online::RelayOptions relay_options;
+  bool installed_site = false;  // --site without a folder: the page installed with the program
   std::string join_link;
   bool watch = false;
 };

@@ -1,5 +1,7 @@
 #include "app/command_line_files.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "host/output_file.h"
@@ -55,6 +57,20 @@ std::optional<std::string> CheckCommandLineFiles(const CommandLine& command_line
       }
     }
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> FindInstalledSite(CommandLine& command_line) {
+  if (!command_line.installed_site) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "--site: cannot tell where this program is (" + error.message() + "), so give the page's folder";
+  const std::filesystem::path site = (program.parent_path() / VINGURKAS_INSTALLED_SITE).lexically_normal();
+  if (!std::filesystem::is_regular_file(site / "index.html", error)) {
+    return "--site: no web page is installed with this program (looked in " + Escaped(site.string()) +
+           "); give the folder of a built page, --site DIR (make web builds one into build-web/site)";
+  }
+  command_line.relay_options.site = site.string();
   return std::nullopt;
 }
 

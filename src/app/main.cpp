@@ -165,7 +165,9 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Run:
       break;
   }
-  if (const std::optional<std::string> problem = CheckCommandLineFiles(command_line)) {
+  std::optional<std::string> problem = FindInstalledSite(command_line);
+  if (!problem) problem = CheckCommandLineFiles(command_line);
+  if (problem) {
     std::cerr << "vingurkas: " << *problem << '\n';
     return kExitBadArguments;
   }

@@ -59,7 +59,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   void OnRequest(beast::error_code error);
-  void RefuseRequest(http::status status, const std::string& reason);
+  void RefuseRequest(http::status status, const std::string& reason, bool only_get = false);
   void ServeFile(const http::request<http::empty_body>& request, std::string_view path);
   void AnswerPlainRequest(const http::request<http::empty_body>& request);
   template <class Response>
@@ -147,10 +147,11 @@ void Connection::Start() {
                    [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRequest(error); });
 }
 
-void Connection::RefuseRequest(http::status status, const std::string& reason) {
+void Connection::RefuseRequest(http::status status, const std::string& reason, bool only_get) {
   relay_.Log("refused " + address_ + ": " + reason);
   auto response = std::make_shared<http::response<http::string_body>>(status, 11);
-  response->set(http::field::content_type, "text/plain");
+  response->set(http::field::content_type, "text/plain; charset=utf-8");
+  if (only_get) response->set(http::field::allow, "GET, HEAD");
   response->body() = reason + "\n";
   response->prepare_payload();
   Answer(std::move(response));
@@ -169,7 +170,7 @@ void Connection::Answer(std::shared_ptr<Response> response) {
 
 void Connection::ServeFile(const http::request<http::empty_body>& request, std::string_view path) {
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
-    return RefuseRequest(http::status::method_not_allowed, "only GET and HEAD");
+    return RefuseRequest(http::status::method_not_allowed, "only GET and HEAD", true);
   }
   SiteFile site = OpenSiteFile(relay_.Site(), path);
   if (site.status == http::status::bad_request) return RefuseRequest(site.status, "bad request");
@@ -209,13 +210,25 @@ void Connection::AnswerPlainRequest(const http::request<http::empty_body>& reque
 }
 
 void Connection::OnRequest(beast::error_code error) {
+  // A request that came whole but cannot be read is answered, as any web server does; a
+  // client that went away or fell silent is not.
+  if (error == http::error::header_limit) {
+    return RefuseRequest(http::status::request_header_fields_too_large,
+                         "vingurkas: the address is too long; give a long key script after #keys= instead of ?keys=");
+  }
+  if (error && error.category() == beast::error_code(http::error::bad_target).category() && error != http::error::end_of_stream &&
+      error != http::error::partial_message) {
+    return RefuseRequest(http::status::bad_request, "bad request");
+  }
   if (error) {
     relay_.Log("refused " + address_ + ": no complete HTTP request (" + error.message() + ")");
     return Gone("");
   }
   const auto& request = parser_.get();
-  // The key is checked before anything else is looked at, so that a wrong one learns nothing.
   const std::string_view target(request.target().data(), request.target().size());
+  // Only a path names anything here ("*" and whole addresses do not); it tells nothing of the key.
+  if (!target.starts_with('/')) return RefuseRequest(http::status::bad_request, "bad request");
+  // The key is checked before anything else is looked at, so that a wrong one learns nothing.
   const std::size_t key_end = relay_.AccessKey().size() + 1;
   const bool below_key = !relay_.Site().empty() && target.size() > key_end && target[key_end] == '/';
   if (!TargetHasKey(below_key ? target.substr(0, key_end) : target, relay_.AccessKey())) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <vector>
 
 namespace vingurkas::online {
 namespace {
@@ -88,16 +89,20 @@ SiteFile OpenSiteFile(const std::filesystem::path& root, std::string_view path) 
     site.status = http::status::bad_request;
     return site;
   }
-  std::filesystem::path relative;
+  // As a browser reads an address: "." stays where it is and ".." goes up a folder, but
+  // never above the top, whatever the folders are called.
+  std::vector<std::filesystem::path> parts;
   for (const auto& part : std::filesystem::path(name->substr(1))) {
-    // No way up, whatever the folders below are called.
     if (part == "..") {
-      site.status = http::status::forbidden;
-      return site;
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != "." && part != "/") {
+      parts.push_back(part);
     }
-    if (!part.empty() && part != "." && part != "/") relative /= part;
   }
-  if (name->ends_with('/')) relative /= "index.html";
+  std::filesystem::path relative;
+  for (const std::filesystem::path& part : parts) relative /= part;
+  const std::filesystem::path last = std::filesystem::path(*name).filename();
+  if (name->ends_with('/') || last == "." || last == "..") relative /= "index.html";
   std::error_code error;
   const std::filesystem::path real = std::filesystem::canonical(root / relative, error);
   if (error) return site;

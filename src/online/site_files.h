@@ -1,6 +1,7 @@
 #pragma once
 // The page's files, as the relay serves them from a folder: only regular files inside
 // the folder once links are followed, opened so that a FIFO cannot hold the relay up.
+// The rules are web/serve.mjs's, and web/test/site_requests.mjs holds both to them.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -2,7 +2,8 @@
 # Installs a build into a scratch prefix and checks what a player's system would get:
 # exactly the expected files, a manual page that documents every option of --help, a
 # menu entry that names an installed program and icon, icons of their directory's size,
-# and an installed game that runs a short key script without the build tree.
+# an installed game that runs a short key script without the build tree, and a relay that
+# finds the page installed beside it.
 # Usage: install_test.sh BUILD_DIR
 set -u
 build=${1:?usage: install_test.sh BUILD_DIR}
@@ -110,6 +111,39 @@ status=$?
 found=$(png_size "$run/speed.png")
 [ "$found" = 640x480 ] || fail "the shot at 1.5 s is '$found', not the 640 x 480 speed selector"
 [ -n "$(png_size "$run/end.png")" ] || fail "no picture at the end of the run"
+
+# The relay's --site without a folder serves the page installed with the program, found
+# from the program's folder: without one, it says where it looked; with one, in a copy of
+# the installed tree moved elsewhere, it serves that page.
+site=$prefix/share/vingurkas/site
+"$game" --relay --listen 127.0.0.1:0 --site >"$run/relay.out" 2>"$run/relay.err"
+status=$?
+[ "$status" -eq 2 ] || fail "--site with no page installed exited $status, not 2"
+grep -qF "no web page is installed with this program (looked in $site)" "$run/relay.err" ||
+  fail "--site with no page installed said: $(cat "$run/relay.err")"
+[ -s "$run/relay.out" ] && fail "--site with no page installed listened: $(cat "$run/relay.out")"
+moved=$prefix/moved
+mkdir -p "$moved/share/vingurkas/site"
+cp -a "$prefix/bin" "$moved/"
+printf '<title>the installed page</title>\n' >"$moved/share/vingurkas/site/index.html"
+"$moved/bin/vingurkas" --relay --listen 127.0.0.1:0 --site >"$run/relay.out" 2>"$run/relay.err" &
+relay=$!
+for _ in $(seq 100); do
+  grep -q '^open ' "$run/relay.out" && break
+  sleep 0.05
+done
+open_line=$(grep '^open ' "$run/relay.out")
+if [[ $open_line =~ ^open\ http://127\.0\.0\.1:([0-9]+)(/[A-Za-z0-9_-]+/)$ ]]; then
+  port=${BASH_REMATCH[1]}
+  answer=$(timeout 5 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1"; printf "GET %s HTTP/1.1\r\nHost: x\r\n\r\n" "$2" >&3; cat <&3' \
+    _ "$port" "${BASH_REMATCH[2]}" | tr -d '\r')
+  [[ $answer == "HTTP/1.1 200 OK"*"<title>the installed page</title>"* ]] ||
+    fail "the relay's installed page answered: $answer"
+else
+  fail "the relay with the installed page printed: $(cat "$run/relay.out") $(cat "$run/relay.err")"
+fi
+kill "$relay" 2>/dev/null
+wait "$relay"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"

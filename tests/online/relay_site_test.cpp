@@ -67,7 +67,7 @@ TEST(RelaySite, ServesThePageBelowTheKeyAndNothingElse) {
   EXPECT_EQ(relay.Out(), "join " + relay.Link() + "\nopen http://127.0.0.1:" + relay.Port() + key + "/\n");
 
   const std::string html = "text/html; charset=utf-8";
-  const std::string plain = "text/plain";
+  const std::string plain = "text/plain; charset=utf-8";
   const struct {
     http::verb method;
     std::string target;
@@ -83,9 +83,12 @@ TEST(RelaySite, ServesThePageBelowTheKeyAndNothingElse) {
       {http::verb::get, "/" + std::string(relay.Key().size(), 'A') + "/index.html", 403, plain, "wrong access key\n"},
       {http::verb::get, key + "x/index.html", 403, plain, "wrong access key\n"},
       {http::verb::get, "/index.html", 403, plain, "wrong access key\n"},
-      {http::verb::get, key + "/../secret.txt", 403, plain, "forbidden\n"},
-      {http::verb::get, key + "/%2e%2e/secret.txt", 403, plain, "forbidden\n"},
-      {http::verb::get, key + "/sub/%2E%2E/%2e%2e/secret.txt", 403, plain, "forbidden\n"},
+      // ".." goes up a folder as in a browser's address, never above the page's folder.
+      {http::verb::get, key + "/../secret.txt", 404, plain, "not found\n"},
+      {http::verb::get, key + "/%2e%2e/secret.txt", 404, plain, "not found\n"},
+      {http::verb::get, key + "/sub/%2E%2E/%2e%2e/secret.txt", 404, plain, "not found\n"},
+      {http::verb::get, key + "/sub/../index.html", 200, html, "<title>vingurkas</title>\n"},
+      {http::verb::get, key + "/sub/..", 200, html, "<title>vingurkas</title>\n"},
       {http::verb::get, key + "/out.txt", 403, plain, "forbidden\n"},
       // An absolute path is still read below the folder.
       {http::verb::get, key + "//" + dir / "secret.txt", 404, plain, "not found\n"},
@@ -139,6 +142,14 @@ TEST(RelaySite, AFolderThatCannotBeServedIsRefusedBeforeListeningAndNoneServesNo
     Program relay(dir, "relay", {"--relay", "--listen", "127.0.0.1:0", "--site", site});
     EXPECT_EQ(relay.Wait(), 2) << site;
     EXPECT_EQ(relay.Err(), "vingurkas: --site: '" + site + "' is not a folder\n");
+    EXPECT_EQ(relay.Out(), "") << "nothing listened";
+  }
+  {
+    // --site alone means the page installed with the program, which a build tree has not.
+    Program relay(dir, "relay", {"--relay", "--site", "--listen", "127.0.0.1:0"});
+    EXPECT_EQ(relay.Wait(), 2);
+    EXPECT_NE(relay.Err().find("--site: no web page is installed with this program (looked in "), std::string::npos)
+        << relay.Err();
     EXPECT_EQ(relay.Out(), "") << "nothing listened";
   }
   {
