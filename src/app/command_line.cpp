@@ -17,11 +17,12 @@ constexpr std::string_view kUsage =
     "                 [--shot TIME=FILE.png]... [--tones FILE] [--wav FILE]\n"
     "       vingurkas --relay [--listen HOST:PORT] [--seats N] [--wait] [--delay MS]\n"
     "                 [--start HH:MM:SS.cc] [--record FILE] [--site [DIR]]\n"
-    "       vingurkas --join LINK [--scale N] [--fullscreen] [--record FILE]\n"
-    "       vingurkas --watch LINK [--scale N] [--fullscreen] [--record FILE]\n"
+    "       vingurkas --join LINK [--scale N] [--fullscreen] [--record FILE] [--rejoin-for SECONDS]\n"
+    "       vingurkas --watch LINK [--scale N] [--fullscreen] [--record FILE] [--rejoin-for SECONDS]\n"
     "       vingurkas --headless --join LINK --keys FILE [--until SECONDS] [--shot TIME=FILE.png]...\n"
-    "                 [--tones FILE]\n"
+    "                 [--tones FILE] [--rejoin-for SECONDS]\n"
     "       vingurkas --headless --watch LINK [--until SECONDS] [--shot TIME=FILE.png]... [--tones FILE]\n"
+    "                 [--rejoin-for SECONDS]\n"
     "       vingurkas --help | --version\n";
 
 constexpr std::string_view kAbout =
@@ -199,6 +200,21 @@ constexpr Option kOptions[] = {
        c.watch = true;
      }},
 
+    {"--rejoin-for", "SECONDS", false,
+     "How long a peer whose link to the relay has dropped tries to open it again, in whole "
+     "seconds of wall time (0 to 600; 0 gives up at once). Back within it, the peer has its seat "
+     "again and goes on where it stood; after it, the peer stops with 'lost the relay at T'. "
+     "Default: 60.",
+     [](CommandLine& c, std::string_view value) {
+       const bool digits = !value.empty() && value.size() <= 3 &&
+                           std::all_of(value.begin(), value.end(), [](char d) { return d >= '0' && d <= '9'; });
+       const unsigned seconds = digits ? static_cast<unsigned>(std::stoul(std::string(value))) : 0;
+       if (!digits || seconds > 600) {
+         throw CommandLineError("--rejoin-for: " + Quoted(value) + " is not a whole number from 0 to 600");
+       }
+       c.rejoin_for = std::chrono::seconds(seconds);
+     }},
+
     {"--help", "", false, "Show this help and exit.",
      [](CommandLine& c, std::string_view) { c.action = CommandLine::Action::Help; }},
 
@@ -223,13 +239,16 @@ void CheckTogether(const CommandLine& command_line, const std::set<std::string_v
   };
   if (command_line.relay) {
     const std::string other = any_of({"--headless", "--keys", "--until", "--shot", "--tones", "--wav", "--scale",
-                                      "--fullscreen", "--join", "--watch"});
+                                      "--fullscreen", "--join", "--watch", "--rejoin-for"});
     if (!other.empty()) throw CommandLineError(other + " is not for --relay");
     return;
   }
   const std::string relay_only = any_of({"--listen", "--seats", "--wait", "--delay", "--site"});
   if (!relay_only.empty()) throw CommandLineError(relay_only + " is for --relay");
   if (given.contains("--join") && given.contains("--watch")) throw CommandLineError("--join and --watch do not go together");
+  if (command_line.join_link.empty() && given.contains("--rejoin-for")) {
+    throw CommandLineError("--rejoin-for is for --join and --watch");
+  }
   if (!command_line.join_link.empty()) {
     if (given.contains("--start")) throw CommandLineError("--start is not for a peer: the relay fixes the start");
     if (command_line.watch && given.contains("--keys")) throw CommandLineError("--keys is not for --watch");

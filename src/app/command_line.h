@@ -1,6 +1,7 @@
 #pragma once
 // The command line. Every option is documented beside its parsing, in one table that
 // --help prints (and the man page is made from).
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "host/host.h"
 #include "host/window/window_host.h"
 #include "online/relay.h"
+#include "online/relay_link.h"
 
 namespace vingurkas {
 
@@ -25,6 +27,7 @@ struct CommandLine {
   bool installed_site = false;  // --site without a folder: the page installed with the program
   std::string join_link;
   bool watch = false;
+  std::chrono::seconds rejoin_for = online::kDefaultRejoinFor;
 };
 
 // A bad argument; what() names it.

@@ -126,8 +126,9 @@ int RunPeer(const CommandLine& command_line) {
   const std::string& link = command_line.join_link;
   std::optional<online::JoinedSession> joined =
       command_line.headless
-          ? online::JoinHeadless(command_line.host, command_line.headless_options, *script, link, role, error)
-          : online::JoinInWindow(command_line.host, command_line.window, link, role, error);
+          ? online::JoinHeadless(command_line.host, command_line.headless_options, *script, link, role,
+                                 command_line.rejoin_for, error)
+          : online::JoinInWindow(command_line.host, command_line.window, link, role, command_line.rejoin_for, error);
   if (!joined) {
     std::cerr << "vingurkas: " << error << '\n';
     return kExitFailed;

@@ -82,10 +82,11 @@ struct Welcomed {
 
 // Joins the relay's session and waits for its welcome; none, with `error` set, when it
 // cannot be reached, refuses, or the run is stopped first.
-std::optional<Welcomed> JoinRelay(const std::string& link_text, Role role, std::string& error) {
+std::optional<Welcomed> JoinRelay(const std::string& link_text, Role role, std::chrono::milliseconds rejoin_for,
+                                  std::string& error) {
   const std::optional<JoinLink> link = ParseJoinLink(link_text, error);
   if (!link) return std::nullopt;
-  std::unique_ptr<RelayLink> relay = RelayLink::Connect(*link, role, error);
+  std::unique_ptr<RelayLink> relay = RelayLink::Connect(*link, role, error, rejoin_for);
   if (!relay) return std::nullopt;
   // The session starts when its first seat joins; until then there is nothing to run.
   for (;;) {
@@ -117,8 +118,8 @@ std::optional<Welcomed> JoinRelay(const std::string& link_text, Role role, std::
 
 std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const HeadlessOptions& headless,
                                           const KeyScript& script, const std::string& link, Role role,
-                                          std::string& error) {
-  std::optional<Welcomed> welcomed = JoinRelay(link, role, error);
+                                          std::chrono::milliseconds rejoin_for, std::string& error) {
+  std::optional<Welcomed> welcomed = JoinRelay(link, role, rejoin_for, error);
   if (!welcomed) return std::nullopt;
   PeerSession session(welcomed->welcome, script.keys);
   return JoinedSession{std::make_unique<NetworkHost>(options, headless, std::move(welcomed->link), std::move(session)),
@@ -126,8 +127,9 @@ std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const Head
 }
 
 std::optional<JoinedSession> JoinInWindow(const HostOptions& options, const WindowHostOptions& window,
-                                          const std::string& link, Role role, std::string& error) {
-  std::optional<Welcomed> welcomed = JoinRelay(link, role, error);
+                                          const std::string& link, Role role, std::chrono::milliseconds rejoin_for,
+                                          std::string& error) {
+  std::optional<Welcomed> welcomed = JoinRelay(link, role, rejoin_for, error);
   if (!welcomed) return std::nullopt;
   const std::string remark = error;
   auto peer = std::make_unique<WindowPeer>(std::move(welcomed->link), PeerSession(welcomed->welcome, {}));

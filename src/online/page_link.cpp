@@ -18,6 +18,11 @@ EM_JS(void, PageOpenLink, (const char* url, int url_length, const std::uint8_t* 
   Module.page.online.open(UTF8ToString(url, url_length), HEAPU8.slice(hello, hello + hello_length));
 });
 
+// The hello the page says when the link opens again from now on.
+EM_JS(void, PageSetHello, (const std::uint8_t* hello, int hello_length), {
+  Module.page.online.setHello(HEAPU8.slice(hello, hello + hello_length));
+});
+
 EM_JS(void, PageSendMessage, (const std::uint8_t* bytes, int length), {
   Module.page.online.send(HEAPU8.slice(bytes, bytes + length));
 });
@@ -43,7 +48,7 @@ EM_JS(void, PageShowRoster, (const std::uint8_t* seats, int count, int watchers)
 
 namespace vingurkas::online {
 
-PageLink::PageLink(const std::string& url, Role role) {
+PageLink::PageLink(const std::string& url, Role role) : role_(role) {
   const Bytes hello = Encode(PeerMessage{Hello{kProtocolVersion, role, VINGURKAS_VERSION}});
   PageOpenLink(url.data(), static_cast<int>(url.size()), hello.data(), static_cast<int>(hello.size()));
 }
@@ -67,6 +72,11 @@ std::optional<RelayMessage> PageLink::Next(std::chrono::milliseconds wait) {
   std::free(message);
   // A message the program cannot read is the relay breaking the rules, said as such.
   if (!decoded) return RelayMessage{End{"the relay sent a malformed message"}};
+  if (const auto* welcome = std::get_if<Welcome>(&*decoded)) {
+    // A link that comes back asks for this seat again.
+    const Bytes hello = Encode(PeerMessage{Hello{kProtocolVersion, role_, VINGURKAS_VERSION, welcome->rejoin}});
+    PageSetHello(hello.data(), static_cast<int>(hello.size()));
+  }
   return decoded;
 }
 

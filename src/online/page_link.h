@@ -21,6 +21,11 @@ class PageLink final : public PeerLink {
   void Send(const PeerMessage& message) override;
   std::optional<RelayMessage> Next(std::chrono::milliseconds wait) override;
   bool Lost() const override;
+  // The page's panel says when its link is away; the program is not told.
+  bool Away() const override { return false; }
+
+ private:
+  Role role_;
 };
 
 // A page that has joined: its link, the session's rules over it, and the start the

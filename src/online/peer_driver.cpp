@@ -43,7 +43,8 @@ void PeerDriver::WaitForMore(Machine& machine, std::int64_t wait_ns) {
   Report(machine);
   if (session_.FrontierAt() > machine.Now()) return;
   Report(machine, true);
-  if (waiting_) waiting_(session_.WaitingFor());
+  // While the link is away nobody is waited for but the relay.
+  if (waiting_) waiting_(link_->Away() ? 0 : session_.WaitingFor());
   Take(machine, std::chrono::milliseconds(std::max<std::int64_t>(1, wait_ns / 1'000'000)));
 }
 
@@ -58,7 +59,7 @@ std::optional<std::string> PeerDriver::Finish(VirtualTime at, bool ended) {
 
 void PeerDriver::Rejoin(const Welcome& welcome, Machine& machine) {
   DeliverFinalKeys(machine);
-  session_ = PeerSession(welcome, {});
+  session_.Rejoin(welcome);
   skip_ = 0;
   // To the relay this is a new peer: it hears every second's fingerprint from the first.
   for (std::size_t i = 0; i < fingerprints_.size(); ++i) {

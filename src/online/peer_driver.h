@@ -28,8 +28,10 @@ class PeerLink {
   virtual void Send(const PeerMessage& message) = 0;
   // The next message that has arrived, waiting at most `wait` for one.
   virtual std::optional<RelayMessage> Next(std::chrono::milliseconds wait) = 0;
-  // Set once the link has gone; the messages that came before it are taken first.
+  // Set once the link has gone for good; the messages that came before it are taken first.
   virtual bool Lost() const = 0;
+  // Whether the link has dropped and is being opened again.
+  virtual bool Away() const = 0;
 };
 
 // The start of the session's program, as the relay fixed it.

@@ -8,6 +8,18 @@ namespace vingurkas::online {
 PeerSession::PeerSession(const Welcome& welcome, std::vector<StampedKey> script)
     : welcome_(welcome), script_(IsSeat() ? std::move(script) : std::vector<StampedKey>{}) {}
 
+void PeerSession::Rejoin(const Welcome& welcome) {
+  if (welcome.seat != welcome_.seat) script_.clear();
+  welcome_ = welcome;
+  sent_horizon_.reset();
+  frontier_ = 0;
+  waiting_for_ = 0;
+  last_key_.reset();
+  final_.clear();
+  own_keys_ = 0;
+  resuming_ = IsSeat();
+}
+
 VirtualTime PeerSession::HorizonAt(VirtualTime now) const {
   const VirtualTime live = now + welcome_.delay;
   return next_ask_ < script_.size() ? std::min(live, script_[next_ask_].at) : live;
@@ -15,7 +27,7 @@ VirtualTime PeerSession::HorizonAt(VirtualTime now) const {
 
 SeatReport PeerSession::Report(VirtualTime now, bool waiting) {
   SeatReport report;
-  if (!IsSeat()) return report;
+  if (!IsSeat() || resuming_) return report;
   while (next_ask_ < script_.size() && script_[next_ask_].at <= now + welcome_.delay) {
     report.asks.push_back(AskKey{script_[next_ask_].at, script_[next_ask_].key});
     ++next_ask_;
@@ -30,7 +42,7 @@ SeatReport PeerSession::Report(VirtualTime now, bool waiting) {
 }
 
 VirtualTime PeerSession::NextReportAt(VirtualTime now) const {
-  if (!IsSeat()) return kNoFrontier;
+  if (!IsSeat() || resuming_) return kNoFrontier;
   VirtualTime at = sent_horizon_ ? *sent_horizon_ + kHorizonStep - std::min(*sent_horizon_ + kHorizonStep, welcome_.delay)
                                  : now;
   if (next_ask_ < script_.size()) {
@@ -45,6 +57,7 @@ bool PeerSession::Take(const Keys& keys) {
     const bool in_order = !last_key_ || key.at > last_key_->at || (key.at == last_key_->at && key.seat >= last_key_->seat);
     if (!in_order || key.at < frontier_ || key.seat > welcome_.seats) return false;
     last_key_ = key;
+    if (key.seat == welcome_.seat) ++own_keys_;
     final_.push_back({key.at, key.key});
   }
   return true;
@@ -54,6 +67,11 @@ bool PeerSession::Take(const Frontier& frontier) {
   if (frontier.at < frontier_) return false;
   frontier_ = frontier.at;
   waiting_for_ = frontier.waiting_for;
+  if (resuming_) {
+    // A seat's keys enter the log in the order it asked for them, each at most once.
+    next_ask_ = std::min(own_keys_, script_.size());
+    resuming_ = false;
+  }
   return true;
 }
 

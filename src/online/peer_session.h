@@ -27,6 +27,14 @@ class PeerSession {
   // D before it falls due, as if a player pressed it then.
   PeerSession(const Welcome& welcome, std::vector<StampedKey> script);
 
+  // The relay has welcomed this peer again on a link that came back, and resends the log
+  // from its start. Back on its own seat, a scripted seat goes on with its script: once
+  // the resent log is in (with the frontier that follows it), it asks again for every
+  // key of its script that the log does not hold, from the first such key on; the
+  // relay dropped those it had not made final when the link went. On another seat, or
+  // watching, the script is left.
+  void Rejoin(const Welcome& welcome);
+
   bool IsSeat() const { return welcome_.seat != 0; }
   const Welcome& WelcomeMessage() const { return welcome_; }
 
@@ -57,6 +65,8 @@ class PeerSession {
   VirtualTime frontier_ = 0;
   std::uint8_t waiting_for_ = 0;
   std::optional<LoggedKey> last_key_;
+  std::size_t own_keys_ = 0;  // keys of this seat in the log
+  bool resuming_ = false;     // back on its seat, the resent log not all in yet
   std::vector<StampedKey> final_;
 };
 

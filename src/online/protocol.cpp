@@ -105,7 +105,12 @@ Bytes Encode(const PeerMessage& message) {
       [](const auto& m) -> Bytes {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, Hello>) {
-          return Writer(kHello).U16(m.protocol).U8(static_cast<std::uint8_t>(m.role)).Text(m.program).Take();
+          return Writer(kHello)
+              .U16(m.protocol)
+              .U8(static_cast<std::uint8_t>(m.role))
+              .Text(m.program)
+              .U64(m.rejoin)
+              .Take();
         } else if constexpr (std::is_same_v<M, Horizon>) {
           return Writer(kHorizon).U64(m.at).Take();
         } else if constexpr (std::is_same_v<M, AskKey>) {
@@ -130,6 +135,7 @@ Bytes Encode(const RelayMessage& message) {
               .U8(static_cast<std::uint8_t>(m.seats))
               .U32(m.start_hundredths)
               .U64(m.delay)
+              .U64(m.rejoin)
               .Take();
         } else if constexpr (std::is_same_v<M, Keys>) {
           Writer writer(kKeys);
@@ -163,6 +169,9 @@ std::optional<PeerMessage> DecodePeerMessage(const std::uint8_t* data, std::size
       if (role > 1) return std::nullopt;
       hello.role = static_cast<Role>(role);
       hello.program = reader.Text();
+      // A peer of another protocol is told which one this relay speaks, whatever follows.
+      if (hello.protocol != kProtocolVersion && reader.AtEnd()) return hello;
+      hello.rejoin = reader.U64();
       return Finished<PeerMessage>(reader, hello);
     }
     case kHorizon:
@@ -204,6 +213,7 @@ std::optional<RelayMessage> DecodeRelayMessage(const std::uint8_t* data, std::si
       welcome.seats = reader.U8();
       welcome.start_hundredths = reader.U32();
       welcome.delay = reader.U64();
+      welcome.rejoin = reader.U64();
       if (welcome.seats < 1 || welcome.seats > kMaxSeats || welcome.seat > welcome.seats) return std::nullopt;
       if (welcome.start_hundredths >= 24u * 60 * 60 * 100) return std::nullopt;
       return Finished<RelayMessage>(reader, welcome);

@@ -5,14 +5,17 @@
 // reads and writes the same bytes with a DataView.
 //
 //   peer -> relay
-//     1 Hello        u16 protocol, u8 role (0 seat, 1 watcher), u8 n, n bytes program version
+//     1 Hello        u16 protocol, u8 role (0 seat, 1 watcher), u8 n, n bytes program version,
+//                    u64 rejoin: the token of the seat this peer held before its link
+//                    dropped (0 on a first join)
 //     2 Horizon      u64 earliest stamp this seat may still ask for
 //     3 AskKey       u64 asked stamp, u8 code, u8 scan
 //     4 Fingerprint  u32 virtual second (1, 2, 3, ... in turn), u64 hash
 //     5 Done         u64 virtual time of the end, u8 ended (1) or stopped (0)
 //   relay -> peer
 //     65 Welcome     u16 protocol, u8 seat (0 watcher, 1..8), u8 seats, u32 start in
-//                    hundredths since midnight, u64 input delay
+//                    hundredths since midnight, u64 input delay, u64 the seat's rejoin
+//                    token (0 for a watcher)
 //     66 Keys        u8 n (1..kMaxKeysPerMessage), n x (u64 stamp, u8 seat, u8 code, u8 scan)
 //     67 Frontier    u64 frontier, u8 the seats it waits for (bit s-1 for seat s)
 //     68 End         u8 n, n bytes: why the session ended for this peer (refused, out of step)
@@ -35,7 +38,8 @@ namespace vingurkas::online {
 
 // 2: the relay also sends who is connected (Roster), which a peer of protocol 1 would
 // take for a malformed message.
-inline constexpr std::uint16_t kProtocolVersion = 2;
+// 3: the hello and the welcome carry the seat's rejoin token.
+inline constexpr std::uint16_t kProtocolVersion = 3;
 // No message is longer; a frame over this is refused before it is read.
 inline constexpr std::size_t kMaxMessageBytes = 1024;
 inline constexpr std::size_t kMaxKeysPerMessage = 64;
@@ -49,6 +53,7 @@ struct Hello {
   std::uint16_t protocol = kProtocolVersion;
   Role role = Role::Seat;
   std::string program;
+  std::uint64_t rejoin = 0;
 };
 struct Horizon {
   VirtualTime at = 0;
@@ -72,6 +77,8 @@ struct Welcome {
   int seats = 0;
   std::uint32_t start_hundredths = 0;
   VirtualTime delay = 0;
+  // Given back in the hello of a link that comes back, it returns the seat to its peer.
+  std::uint64_t rejoin = 0;
 };
 // A key of the session's log: final, in log order.
 struct LoggedKey {

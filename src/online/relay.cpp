@@ -338,8 +338,16 @@ void Relay::OnMessage(Connection& connection, const PeerMessage& message) {
                                " (protocol " + std::to_string(hello->protocol) + ")");
     }
     const bool had_started = session_.Started();
-    connection.peer = session_.Join(hello->role, LocalTimeOfDay());
-    Log(Who(connection) + " joined");
+    connection.peer = session_.Join(hello->role, LocalTimeOfDay(), hello->rejoin);
+    const bool back = hello->rejoin != 0 && session_.WelcomeFor(*connection.peer).rejoin == hello->rejoin;
+    Log(Who(connection) + (back ? " rejoined" : " joined"));
+    // A seat back on a new link: the link it left behind, if the relay still has it, goes.
+    for (auto& [id, other] : connections_) {
+      if (other->peer && !session_.Knows(*other->peer)) {
+        other->peer.reset();
+        other->Refuse("its seat came back on another link");
+      }
+    }
     if (!had_started && session_.Started()) {
       for (auto& [id, other] : connections_) {
         if (other->peer && !other->welcomed) Welcome(*other);

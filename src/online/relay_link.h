@@ -1,14 +1,12 @@
 #pragma once
 // A peer's link to the relay: a WebSocket on a thread of its own, so that the game's
 // thread only ever takes messages that have arrived and hands over messages to send.
+// A link that drops is opened again, as the page's is, and the relay gives the peer its
+// seat back.
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "online/join_link.h"
 #include "online/peer_driver.h"
@@ -16,21 +14,34 @@
 
 namespace vingurkas::online {
 
+// How long a peer whose link has dropped tries to open it again before it gives up:
+// long enough for a phone's hotspot or a Wi-Fi that comes back, short enough that a
+// relay that has gone for good is known to be gone within a minute.
+inline constexpr std::chrono::seconds kDefaultRejoinFor{60};
+
 class RelayLink final : public PeerLink {
  public:
   // Connects and says hello; none, with `error` set, when the relay cannot be reached
-  // or refuses before the WebSocket is up.
-  static std::unique_ptr<RelayLink> Connect(const JoinLink& link, Role role, std::string& error);
+  // or refuses before the WebSocket is up. A link that drops later is opened again for
+  // up to `rejoin_for` (first after 250 ms, then waiting twice as long each time, up to
+  // 2 s); zero gives up at once.
+  static std::unique_ptr<RelayLink> Connect(const JoinLink& link, Role role, std::string& error,
+                                            std::chrono::milliseconds rejoin_for = kDefaultRejoinFor);
   ~RelayLink() override;
   RelayLink(const RelayLink&) = delete;
   RelayLink& operator=(const RelayLink&) = delete;
 
+  // Goes out on the link whose welcome was taken last: what is sent while the link is
+  // away, or before the welcome of the link that came back is taken, belongs to the link
+  // before and is dropped (the relay would read it as a new peer's).
   void Send(const PeerMessage& message) override;
   // The next message that has arrived, waiting at most `wait` for one.
   std::optional<RelayMessage> Next(std::chrono::milliseconds wait) override;
-  // Set once the link has gone (the relay closed it, or it broke, or a message from it
-  // was malformed); the messages that came before it are still taken first.
+  // Set once the link has gone for good (the relay closed it and stayed away, or
+  // refused it, or sent a malformed message); the messages that came before it are
+  // still taken first.
   bool Lost() const override;
+  bool Away() const override;
   // Sends what is queued, closes the link and waits a moment for the relay to see it.
   void Close();
 
@@ -39,6 +50,9 @@ class RelayLink final : public PeerLink {
  private:
   explicit RelayLink(std::unique_ptr<Parts> parts);
   std::unique_ptr<Parts> parts_;
+  // The opening whose welcome the game has taken last; the first one's messages go out
+  // at once.
+  int taken_ = 1;
 };
 
 }  // namespace vingurkas::online

@@ -1,27 +1,49 @@
 #include "online/session.h"
 
 #include <algorithm>
+#include <random>
 
 namespace vingurkas::online {
 
 Session::Session(const SessionOptions& options) : options_(options), seats_(static_cast<std::size_t>(options.seats)) {}
 
-PeerId Session::Join(Role wanted, const TimeOfDay& time_of_day) {
+PeerId Session::Join(Role wanted, const TimeOfDay& time_of_day, std::uint64_t rejoin) {
   const PeerId id = next_peer_++;
   Peer peer;
   if (wanted == Role::Seat) {
-    const auto free = std::find_if(seats_.begin(), seats_.end(), [](const Seat& s) { return !s.occupant; });
-    if (free != seats_.end()) {
-      // A newcomer may take over a seat whose peer has just gone: it holds the frontier
-      // from where it stands, as the one before it did.
-      free->occupant = id;
-      free->holding = true;
-      free->finished = false;
-      free->horizon = frontier_;
-      ++free->token;
-      free->tokens = kKeyBurst;
-      free->last_key_at = frontier_;
-      peer.seat = static_cast<int>(free - seats_.begin()) + 1;
+    const auto own = std::find_if(seats_.begin(), seats_.end(),
+                                  [rejoin](const Seat& s) { return rejoin != 0 && s.rejoin == rejoin; });
+    auto seat = own;
+    if (own != seats_.end()) {
+      // The same player, back: its horizon still stands, its keys in the log are its own.
+      if (own->occupant) {
+        DropPending(static_cast<int>(own - seats_.begin()) + 1);
+        peers_.erase(*own->occupant);
+      }
+      own->holding = !own->finished;
+      own->horizon = std::max(own->horizon, frontier_);
+    } else {
+      seat = std::find_if(seats_.begin(), seats_.end(), [](const Seat& s) { return !s.occupant && s.rejoin == 0; });
+      if (seat == seats_.end()) {
+        seat = std::find_if(seats_.begin(), seats_.end(), [](const Seat& s) { return !s.occupant && !s.holding; });
+      }
+      if (seat != seats_.end()) {
+        // A newcomer holds the frontier from where it stands.
+        seat->holding = true;
+        seat->finished = false;
+        seat->horizon = frontier_;
+        seat->tokens = kKeyBurst;
+        seat->last_key_at = frontier_;
+        std::random_device device;  // the kernel's generator on Linux
+        do {
+          seat->rejoin = std::uint64_t{device()} << 32 | device();
+        } while (seat->rejoin == 0);
+      }
+    }
+    if (seat != seats_.end()) {
+      seat->occupant = id;
+      ++seat->token;
+      peer.seat = static_cast<int>(seat - seats_.begin()) + 1;
       if (!start_) start_ = options_.start.value_or(time_of_day);
       if (std::all_of(seats_.begin(), seats_.end(), [](const Seat& s) { return s.occupant.has_value(); })) {
         all_joined_ = true;
@@ -45,6 +67,7 @@ Welcome Session::WelcomeFor(PeerId peer) const {
   welcome.start_hundredths =
       static_cast<std::uint32_t>(((start.hours * 60 + start.minutes) * 60 + start.seconds) * 100 + start.hundredths);
   welcome.delay = options_.delay;
+  if (welcome.seat > 0) welcome.rejoin = seats_[static_cast<std::size_t>(welcome.seat - 1)].rejoin;
   return welcome;
 }
 
@@ -54,6 +77,7 @@ std::uint64_t Session::Leave(PeerId peer) {
   const Peer gone = found->second;
   peers_.erase(found);
   if (gone.seat == 0) return 0;
+  DropPending(gone.seat);
   Seat& seat = seats_[static_cast<std::size_t>(gone.seat - 1)];
   seat.occupant.reset();
   if (gone.finished) seat.holding = false;
@@ -69,7 +93,13 @@ void Session::SeatExpired(int seat_number, std::uint64_t token) {
 void Session::Expel(PeerId peer) {
   const int seat = SeatOf(peer);
   if (seat == 0) return;
-  std::erase_if(pending_, [seat](const LoggedKey& key) { return key.seat == seat; });
+  DropPending(seat);
+  // It may not come back, and its seat is free for a newcomer once its link is gone.
+  seats_[static_cast<std::size_t>(seat - 1)].rejoin = 0;
+}
+
+void Session::DropPending(int seat) {
+  if (seat != 0) std::erase_if(pending_, [seat](const LoggedKey& key) { return key.seat == seat; });
 }
 
 std::optional<std::string> Session::Take(PeerId peer, const Horizon& horizon) {

@@ -43,22 +43,27 @@ class Session {
  public:
   explicit Session(const SessionOptions& options);
 
-  // A peer has said hello. A seat is given when one is free and asked for; else the
-  // peer watches. The first seat starts the session at `time_of_day` unless the
-  // options fix the start.
-  PeerId Join(Role wanted, const TimeOfDay& time_of_day);
+  // A peer has said hello. A peer that gives its seat's rejoin token has that seat
+  // again, even from a link of its own the relay still thinks open (the session then
+  // forgets that link's peer). Else a seat is given when one is free and asked for: one
+  // no peer has had, then one whose peer has gone and whose grace is over; else the
+  // peer watches. The first seat starts the session at `time_of_day` unless the options
+  // fix the start.
+  PeerId Join(Role wanted, const TimeOfDay& time_of_day, std::uint64_t rejoin = 0);
+  bool Knows(PeerId peer) const { return peers_.contains(peer); }
   int SeatOf(PeerId peer) const;
   bool Started() const { return start_.has_value(); }
   // Valid once started: what a peer needs to run the program.
   Welcome WelcomeFor(PeerId peer) const;
 
-  // The peer's link has gone. A seat keeps holding the frontier until SeatExpired with
-  // the returned token, unless the peer had finished.
+  // The peer's link has gone, and with it the keys it asked for that are not final yet
+  // (a peer that comes back asks again for what is not in the log). A seat keeps holding
+  // the frontier until SeatExpired with the returned token, unless the peer had finished.
   std::uint64_t Leave(PeerId peer);
   void SeatExpired(int seat, std::uint64_t token);
 
   // A peer that broke the rules: the keys it asked for that are not final yet are
-  // dropped with it.
+  // dropped with it, and its seat does not come back to it.
   void Expel(PeerId peer);
 
   // Each returns why the peer is to be disconnected, or nothing when all is well.
@@ -92,6 +97,7 @@ class Session {
     bool finished = false;  // its peer has reported the end: it will ask for nothing more
     VirtualTime horizon = 0;
     std::uint64_t token = 0;
+    std::uint64_t rejoin = 0;  // given to its peer; 0 while no peer has had the seat
     double tokens = kKeyBurst;
     VirtualTime last_key_at = 0;
   };
@@ -101,6 +107,7 @@ class Session {
     bool finished = false;
   };
 
+  void DropPending(int seat);
   std::optional<VirtualTime> LeastHorizon() const;
   std::uint8_t WaitingFor() const;
 

@@ -107,6 +107,8 @@ TEST(FilesBeforeTheRun, NamesThatCannotBeUsedAreRefusedWithStatusTwoAndNothingTo
       {{"--tones", dir / "t.txt"}, "--tones is for --headless runs", false},
       {{"--wav", dir / "w.wav"}, "--wav is for --headless runs", false},
       {{"--join", "ws://127.0.0.1:1/k", "--keys", keys}, "--keys is for --headless peers, not the window", false},
+      {{"--join", "ws://127.0.0.1:1/k", "--rejoin-for", "601"}, "is not a whole number from 0 to 600", false},
+      {{"--rejoin-for", "5"}, "--rejoin-for is for --join and --watch"},
   };
   const std::map<std::string, std::string> before = Snapshot(dir / "");
   for (const Case& c : cases) {
@@ -124,7 +126,8 @@ TEST(FilesBeforeTheRun, NamesThatCannotBeUsedAreRefusedWithStatusTwoAndNothingTo
     EXPECT_EQ(outcome.status, 2) << shown << "\n" << outcome.err;
     EXPECT_NE(outcome.err.find(c.said), std::string::npos) << shown << "\n" << outcome.err;
     EXPECT_TRUE(AllPrintable(outcome.err)) << outcome.err;
-    EXPECT_LT(outcome.err.size(), 1000u) << shown;
+    // The usage follows the reason; a long argument is never shown whole.
+    EXPECT_LT(outcome.err.size(), 1200u) << shown;
     EXPECT_EQ(outcome.out, "") << shown;
     EXPECT_TRUE(Snapshot(dir / "") == before) << shown << ": a file changed";
   }

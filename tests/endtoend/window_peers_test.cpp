@@ -36,8 +36,8 @@ TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPict
   ASSERT_FALSE(relay.Link().empty()) << relay.Err();
   const std::vector<std::string> shot_times = {"8", "12"};
   const auto seat_run = [&](const std::string& name) {
-    std::vector<std::string> run{VINGURKAS_BINARY, "--join", relay.Link(), "--scale", "1", "--record",
-                                 (dir_ / (name + ".keys")).string()};
+    std::vector<std::string> run{VINGURKAS_BINARY, "--join", relay.Link(), "--scale", "1", "--rejoin-for", "3",
+                                 "--record", (dir_ / (name + ".keys")).string()};
     for (const std::string& time : shot_times) {
       run.push_back("--shot");
       run.push_back(time + "=" + (dir_ / (name + "-" + time + ".png")).string());
@@ -75,8 +75,10 @@ TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPict
   }
   ASSERT_TRUE(AllWritten(shots, std::chrono::seconds(60))) << ReadFile(dir_ / "one.out") << ReadFile(dir_ / "two.out");
 
-  // The relay goes: each window says when, writes what it has, and fails.
+  // The relay goes: each window waits for it to come back, saying so, then says when it
+  // lost it, writes what it has, and fails.
   relay.Signal(SIGKILL);
+  EXPECT_FALSE(Xdotool({"search", "--sync", "--name", "^vingurkas: waiting for the relay$"}).empty());
   for (Child* seat : {&one, &two}) EXPECT_EQ(seat->Wait(std::chrono::seconds(30)), 1);
   for (const std::string name : {"one", "two"}) {
     EXPECT_NE(ReadFile(dir_ / (name + ".out")).find("vingurkas: lost the relay at "), std::string::npos) << name;

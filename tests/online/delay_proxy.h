@@ -14,10 +14,12 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vingurkas::testing {
 
@@ -56,6 +58,21 @@ class DelayProxy {
   DelayProxy& operator=(const DelayProxy&) = delete;
 
   std::uint16_t Port() const { return port_; }
+
+  // Breaks every connection open now, as a network that goes away does; new connections
+  // pass again. `far_side_hears`: the target's side is closed too, else it is left open
+  // and silent, as a path that went dead without a word leaves it.
+  void Cut(bool far_side_hears) {
+    std::promise<void> done;
+    boost::asio::post(io_, [&] {
+      for (const std::weak_ptr<Connection>& weak : open_) {
+        if (const auto connection = weak.lock()) connection->Cut(far_side_hears);
+      }
+      open_.clear();
+      done.set_value();
+    });
+    done.get_future().wait();
+  }
   // `link` (ws://HOST:PORT/KEY) led through this proxy instead.
   std::string Through(const std::string& link) const {
     const std::size_t colon = link.rfind(':');
@@ -94,6 +111,15 @@ class DelayProxy {
     Lag lag;
     Pipe upstream;
     Pipe downstream;
+    bool cut = false;  // what still comes from the target is read and dropped
+
+    void Cut(bool far_side_hears) {
+      if (far_side_hears) return Close();
+      cut = true;
+      boost::system::error_code ignored;
+      client.close(ignored);
+      upstream.timer.cancel();
+    }
 
     void Start(const tcp::endpoint& target) {
       server.async_connect(target, [self = shared_from_this()](boost::system::error_code error) {
@@ -105,6 +131,10 @@ class DelayProxy {
     void Read(Pipe& pipe) {
       pipe.from.async_read_some(boost::asio::buffer(pipe.buffer),
                                 [self = shared_from_this(), &pipe](boost::system::error_code error, std::size_t n) {
+                                  if (self->cut) {
+                                    if (!error) self->Read(pipe);
+                                    return;
+                                  }
                                   if (error) {
                                     pipe.ended = true;
                                     if (!pipe.delivering) self->Finish(pipe);
@@ -128,9 +158,11 @@ class DelayProxy {
       pipe.delivering = true;
       pipe.timer.expires_at(pipe.chunks.front().first);
       pipe.timer.async_wait([self = shared_from_this(), &pipe](boost::system::error_code error) {
+        if (self->cut) return;
         if (error) return self->Close();
         boost::asio::async_write(pipe.to, boost::asio::buffer(pipe.chunks.front().second),
                                  [self, &pipe](boost::system::error_code write_error, std::size_t) {
+                                   if (self->cut) return;
                                    if (write_error) return self->Close();
                                    pipe.chunks.pop_front();
                                    self->Deliver(pipe);
@@ -159,7 +191,9 @@ class DelayProxy {
         --connections_left_;
         const std::uint32_t seed_a = random_();
         const std::uint32_t seed_b = random_();
-        std::make_shared<Connection>(std::move(socket), lag_, seed_a, seed_b)->Start(target_);
+        const auto connection = std::make_shared<Connection>(std::move(socket), lag_, seed_a, seed_b);
+        open_.push_back(connection);
+        connection->Start(target_);
       }
       Accept();
     });
@@ -171,6 +205,7 @@ class DelayProxy {
   Lag lag_;
   std::mt19937 random_;
   int connections_left_;
+  std::vector<std::weak_ptr<Connection>> open_;
   boost::asio::steady_timer lifetime_;
   std::uint16_t port_ = 0;
   std::thread thread_;

@@ -20,10 +20,11 @@ std::optional<RelayMessage> RelayRoundTrip(const Message& message) {
 }
 
 TEST(Protocol, EveryKindComesBackAsItWent) {
-  const auto hello = PeerRoundTrip(Hello{kProtocolVersion, Role::Watcher, "0.1.0"});
+  const auto hello = PeerRoundTrip(Hello{kProtocolVersion, Role::Watcher, "0.1.0", 0x8877665544332211ull});
   ASSERT_TRUE(hello);
   EXPECT_EQ(std::get<Hello>(*hello).program, "0.1.0");
   EXPECT_EQ(std::get<Hello>(*hello).role, Role::Watcher);
+  EXPECT_EQ(std::get<Hello>(*hello).rejoin, 0x8877665544332211ull);
 
   const auto ask = PeerRoundTrip(AskKey{0x0102030405060708ull, Key::Extended(0x48)});
   ASSERT_TRUE(ask);
@@ -38,10 +39,11 @@ TEST(Protocol, EveryKindComesBackAsItWent) {
   ASSERT_TRUE(done);
   EXPECT_FALSE(std::get<Done>(*done).ended);
 
-  const auto welcome = RelayRoundTrip(Welcome{kProtocolVersion, 2, 3, 3600000, 71590});
+  const auto welcome = RelayRoundTrip(Welcome{kProtocolVersion, 2, 3, 3600000, 71590, 0x0123456789abcdefull});
   ASSERT_TRUE(welcome);
   EXPECT_EQ(std::get<Welcome>(*welcome).start_hundredths, 3600000u);
   EXPECT_EQ(std::get<Welcome>(*welcome).delay, 71590u);
+  EXPECT_EQ(std::get<Welcome>(*welcome).rejoin, 0x0123456789abcdefull);
 
   Keys keys;
   for (int i = 0; i < static_cast<int>(kMaxKeysPerMessage); ++i) {
@@ -73,10 +75,18 @@ TEST(Protocol, RefusesWhatIsNotExactlyOneMessage) {
   Bytes longer = horizon;
   longer.push_back(0);
   const Bytes shorter(horizon.begin(), horizon.end() - 1);
-  const Bytes control_text = {1, 1, 0, 0, 2, 'a', '\n'};
-  const Bytes role_out_of_range = {1, 1, 0, 7, 0};
+  // Hellos of this protocol, each wrong in one field only.
+  const auto hello = [](Bytes middle) {
+    Bytes bytes = {1, kProtocolVersion, 0};
+    bytes.insert(bytes.end(), middle.begin(), middle.end());
+    bytes.insert(bytes.end(), 8, 0);
+    return bytes;
+  };
+  const Bytes control_text = hello({0, 2, 'a', '\n'});
+  const Bytes role_out_of_range = hello({7, 0});
+  const Bytes text_past_end = hello({0, 20, 'a'});
+  const Bytes no_rejoin_token = {1, kProtocolVersion, 0, 0, 1, 'a'};
   const Bytes done_flag = {5, 0, 0, 0, 0, 0, 0, 0, 0, 2};
-  const Bytes text_past_end = {1, 1, 0, 0, 9, 'a'};
   const Bytes relay_kind_to_relay = Encode(RelayMessage{Frontier{1, 0}});
   const Bytes huge(kMaxMessageBytes + 1, 2);
   const struct {
@@ -91,12 +101,21 @@ TEST(Protocol, RefusesWhatIsNotExactlyOneMessage) {
       {"a role that does not exist", role_out_of_range},
       {"an end that is neither ended nor stopped", done_flag},
       {"a text longer than its message", text_past_end},
+      {"a hello without its rejoin token", no_rejoin_token},
       {"a relay's message", relay_kind_to_relay},
       {"over the size limit", huge},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(DecodePeerMessage(c.bytes.data(), c.bytes.size())) << c.name;
   }
+}
+
+TEST(Protocol, AHelloOfAnotherProtocolIsReadFarEnoughToNameItsVersion) {
+  const Bytes first_protocol = {1, 1, 0, 0, 5, '0', '.', '1', '.', '0'};
+  const auto hello = DecodePeerMessage(first_protocol.data(), first_protocol.size());
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(std::get<Hello>(*hello).protocol, 1);
+  EXPECT_EQ(std::get<Hello>(*hello).program, "0.1.0");
 }
 
 TEST(Protocol, RefusesRelayMessagesAPeerCannotUse) {

@@ -34,18 +34,22 @@ TEST(RelayRefusals, EachRuleBreakerIsToldWhyAndTheSessionGoesOn) {
     EXPECT_EQ(no_key.Status(), 403u);
   }
 
-  Bytes seven_keys_at_once_and_more;
+  const std::string protocol = std::to_string(kProtocolVersion);
+  const std::string next_protocol = std::to_string(kProtocolVersion + 1);
   const struct {
     const char* name;
     std::vector<Bytes> messages;
     std::string reason;  // in the End message and the relay's log
   } rows[] = {
       {"another program version", {HelloFrom(Role::Seat, "0.0.9")},
-       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol 2); the peer runs vingurkas 0.0.9 (protocol 2)"},
-      // A peer from before the roster message would read it as malformed.
-      {"an older protocol", {HelloFrom(Role::Seat, VINGURKAS_VERSION, 1)},
-       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol 2); the peer runs vingurkas " VINGURKAS_VERSION
-       " (protocol 1)"},
+       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol " + protocol + "); the peer runs vingurkas 0.0.9 (protocol " +
+           protocol + ")"},
+      {"another protocol", {HelloFrom(Role::Seat, VINGURKAS_VERSION, static_cast<std::uint16_t>(kProtocolVersion + 1))},
+       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol " + protocol + "); the peer runs vingurkas " VINGURKAS_VERSION
+       " (protocol " + next_protocol + ")"},
+      // A peer of the first protocol, whose hello had no rejoin token, still learns why.
+      {"the first protocol's hello", {{1, 1, 0, 0, 5, '0', '.', '1', '.', '0'}},
+       "this relay runs vingurkas " VINGURKAS_VERSION " (protocol " + protocol + "); the peer runs vingurkas 0.1.0 (protocol 1)"},
       {"a malformed message", {HelloFrom(Role::Seat), {2, 1, 2}}, "a malformed message"},
       {"a message before the hello", {Encode(PeerMessage{Horizon{1}})}, "a message before the hello"},
       {"a key no keyboard delivers", {HelloFrom(Role::Seat), Encode(PeerMessage{AskKey{1, Key::Extended(0xee)}})},

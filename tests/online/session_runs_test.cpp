@@ -193,24 +193,29 @@ TEST(SessionRuns, AKilledSeatHoldsTheOthersOnlyThroughItsGrace) {
       << "seat 2's later keys never came";
 }
 
+// The relay gone for good: each peer tries to come back for its --rejoin-for, finds
+// nothing there, and stops as its link's loss says.
 TEST(SessionRuns, EveryPeerStopsWhenTheRelayIsKilledAndLeavesItsFiles) {
   ScratchDir dir;
   const std::vector<std::string> scripts = SeatScripts();
   RelayProgram relay(dir, {"--seats", "2", "--wait", "--start", kStart});
   ASSERT_FALSE(relay.Link().empty()) << relay.Err();
-  Probe probe(relay.Link());
   std::vector<std::unique_ptr<Program>> peers;
   for (int i = 0; i < 2; ++i) {
     const std::string name = "seat" + std::to_string(i + 1);
     peers.push_back(std::make_unique<Program>(
         dir, name,
         std::vector<std::string>{"--headless", "--join", relay.Link(), "--keys",
-                                 dir.Write(name + ".keys", scripts[static_cast<std::size_t>(i)]), "--shot",
-                                 "end=" + dir / (name + ".png"), "--tones", dir / (name + ".tones")}));
+                                 dir.Write(name + ".keys", scripts[static_cast<std::size_t>(i)]), "--rejoin-for", "2",
+                                 "--shot", "end=" + dir / (name + ".png"), "--tones", dir / (name + ".tones")}));
   }
-  peers.push_back(std::make_unique<Program>(
-      dir, "watcher", std::vector<std::string>{"--headless", "--watch", relay.Link(), "--shot", "end=" + dir / "watcher.png"}));
+  peers.push_back(std::make_unique<Program>(dir, "watcher",
+                                            std::vector<std::string>{"--headless", "--watch", relay.Link(), "--rejoin-for",
+                                                                     "2", "--shot", "end=" + dir / "watcher.png"}));
+  // The probe comes once the watcher is in: it is a watcher too, and its own line in the
+  // relay's log would not say that the other has joined.
   ASSERT_TRUE(relay.Shows("a watcher (", true));
+  Probe probe(relay.Link());
   ASSERT_TRUE(probe.AwaitFrontier(10));
   relay.Signal(SIGKILL);
   for (const std::string name : {"seat1", "seat2", "watcher"}) {
@@ -308,6 +313,72 @@ TEST_P(SessionsOverASlowPath, EveryPeerSeesTheRecordedGameAndEveryKeyKeepsItsTim
     EXPECT_EQ(ReadWholeFile(dir / (peer + ".tones")), lone_tones) << peer;
   }
 }
+
+// A seat whose link breaks mid-match comes back to its seat by itself, whether the relay
+// saw the link go or still holds it; its script goes on where the log stands, and every
+// peer sees the game the relay's recording replays.
+class ASeatsLinkBreaks : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ASeatsLinkBreaks, ItComesBackToItsSeatAndEveryPeerSeesTheRecordedGame) {
+  const bool relay_hears = GetParam();
+  ScratchDir dir;
+  const std::vector<std::string> all = SeatScripts();
+  const std::vector<std::string> scripts = {KeysBefore(all[0], 39), KeysBefore(all[1], 39)};
+  RelayProgram relay(dir, {"--seats", "2", "--wait", "--start", kStart, "--record", dir / "session.keys"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  DelayProxy proxy(static_cast<std::uint16_t>(std::stoi(relay.Port())), {}, 7);
+  Probe probe(relay.Link());
+  const auto arguments = [&](const std::string& role, const std::string& link, const std::string& name) {
+    return std::vector<std::string>{"--headless", role,  link, "--until", "40", "--shot", "30=" + dir / (name + "-30.png"),
+                                    "--shot", "40=" + dir / (name + "-40.png"), "--tones", dir / (name + ".tones")};
+  };
+  std::vector<std::unique_ptr<Program>> peers;
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "seat" + std::to_string(i + 1);
+    std::vector<std::string> seat = arguments("--join", i == 0 ? proxy.Through(relay.Link()) : relay.Link(), name);
+    seat.insert(seat.end(), {"--keys", dir.Write(name + ".keys", scripts[static_cast<std::size_t>(i)])});
+    peers.push_back(std::make_unique<Program>(dir, name, seat));
+    ASSERT_TRUE(relay.Shows("seat " + std::to_string(i + 1) + " (", true)) << relay.Err();
+  }
+  peers.push_back(std::make_unique<Program>(dir, "watcher", arguments("--watch", relay.Link(), "watcher")));
+
+  ASSERT_TRUE(probe.AwaitFrontier(15)) << relay.Err();
+  proxy.Cut(relay_hears);
+  for (auto& peer : peers) ASSERT_EQ(peer->Wait(), 0) << peer->Err();
+  probe.Leave();
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+  EXPECT_NE(relay.Err().find(" rejoined"), std::string::npos) << relay.Err();
+  if (!relay_hears) {
+    EXPECT_NE(relay.Err().find("its seat came back on another link"), std::string::npos) << relay.Err();
+  }
+
+  // Every key of both scripts is in the log once: none went with the broken link, none
+  // was asked for twice.
+  const KeyScript recording = ReadKeyScript(dir / "session.keys");
+  std::vector<std::uint16_t> logged, typed;
+  for (const StampedKey& key : recording.keys) logged.push_back(key.key.code << 8 | key.key.scan);
+  for (const StampedKey& key : Merged(scripts)) typed.push_back(key.key.code << 8 | key.key.scan);
+  std::sort(logged.begin(), logged.end());
+  std::sort(typed.begin(), typed.end());
+  EXPECT_EQ(logged, typed);
+
+  Program lone(dir, "lone", {"--headless", "--keys", dir / "session.keys", "--until", "40", "--shot",
+                             "30=" + dir / "lone-30.png", "--shot", "40=" + dir / "lone-40.png", "--tones",
+                             dir / "lone.tones"});
+  ASSERT_EQ(lone.Wait(), 0) << lone.Err();
+  for (const auto& peer : peers) EXPECT_EQ(LastLineOf(peer->Out()), LastLineOf(lone.Out()));
+  for (const std::string peer : {"seat1", "seat2", "watcher"}) {
+    for (const std::string shot : {"-30.png", "-40.png"}) {
+      EXPECT_FALSE(ReadWholeFile(dir / (peer + shot)).empty()) << peer << shot;
+      EXPECT_TRUE(ReadWholeFile(dir / (peer + shot)) == ReadWholeFile(dir / ("lone" + shot))) << peer << shot;
+    }
+    EXPECT_EQ(ReadWholeFile(dir / (peer + ".tones")), ReadWholeFile(dir / "lone.tones")) << peer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rejoins, ASeatsLinkBreaks, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "TheRelayHearsIt" : "TheRelayDoesNotHearIt");
+});
 
 using std::chrono::milliseconds;
 INSTANTIATE_TEST_SUITE_P(

@@ -93,6 +93,50 @@ TEST(Session, AGoneSeatHoldsOnlyThroughItsGraceAndNoSeatPauses) {
   EXPECT_EQ(f.session.FrontierAt(), 450 * kMs);
 }
 
+TEST(Session, ASeatComesBackToItsPlayerAndToNobodyElse) {
+  Fixture f(Seats(2));
+  const PeerId one = f.Seat(), two = f.Seat();
+  const std::uint64_t token = f.session.WelcomeFor(one).rejoin;
+  ASSERT_NE(token, 0u);
+  EXPECT_NE(f.session.WelcomeFor(two).rejoin, token);
+  f.Horizon(one, 100 * kMs);
+  f.Horizon(two, 400 * kMs);
+  f.session.Advance();
+  EXPECT_FALSE(f.session.Take(one, AskKey{150 * kMs, Key::Ordinary('a')}));
+
+  // Its link drops: the key it asked for and that is not final goes with it, and within
+  // the grace its seat is kept for it, from a newcomer and from a made-up token.
+  f.session.Leave(one);
+  EXPECT_EQ(f.session.SeatOf(f.Seat()), 0);
+  EXPECT_EQ(f.session.SeatOf(f.session.Join(Role::Seat, kNoon, token + 1)), 0);
+  const PeerId back = f.session.Join(Role::Seat, kNoon, token);
+  EXPECT_EQ(f.session.SeatOf(back), 1);
+  EXPECT_EQ(f.session.WelcomeFor(back).rejoin, token);
+  f.session.Advance();
+  EXPECT_EQ(f.session.FrontierAt(), 100 * kMs) << "its horizon still stands";
+
+  // Back again while the relay still holds the link it left: that link's peer is forgotten.
+  const PeerId again = f.session.Join(Role::Seat, kNoon, token);
+  EXPECT_EQ(f.session.SeatOf(again), 1);
+  EXPECT_FALSE(f.session.Knows(back));
+  EXPECT_TRUE(f.session.Knows(two));
+  f.Horizon(again, 500 * kMs);
+  EXPECT_TRUE(f.session.Advance().keys.empty()) << "the dropped key never comes";
+
+  // Once its grace is over, the seat is free for a newcomer, and the old token is no
+  // longer a seat's.
+  f.session.SeatExpired(1, f.session.Leave(again));
+  const PeerId newcomer = f.Seat();
+  EXPECT_EQ(f.session.SeatOf(newcomer), 1);
+  EXPECT_NE(f.session.WelcomeFor(newcomer).rejoin, token);
+  EXPECT_EQ(f.session.SeatOf(f.session.Join(Role::Seat, kNoon, token)), 0);
+
+  // A rule breaker's seat is not kept for it: a newcomer may have it at once.
+  f.session.Expel(newcomer);
+  f.session.Leave(newcomer);
+  EXPECT_EQ(f.session.SeatOf(f.Seat()), 1);
+}
+
 TEST(Session, SeatsThatFinishedHoldNobodyBack) {
   Fixture f(Seats(2));
   const PeerId one = f.Seat(), two = f.Seat();
@@ -121,9 +165,9 @@ TEST(Session, TheRosterFollowsJoinsLeavesTheGraceAndTheEnd) {
   f.session.SeatExpired(1, token);
   EXPECT_EQ(roster(), (Roster{{Gone, Playing, Open}, 1}));
 
-  const PeerId again = f.Seat();
-  EXPECT_EQ(f.session.SeatOf(again), 1);
-  f.Seat();
+  // A seat no one has had comes first: the player of the one gone may still come back.
+  EXPECT_EQ(f.session.SeatOf(f.Seat()), 3);
+  EXPECT_EQ(f.session.SeatOf(f.Seat()), 1);
   const PeerId overflow = f.Seat();  // every seat taken: it watches
   EXPECT_EQ(roster(), (Roster{{Playing, Playing, Playing}, 2}));
 
@@ -245,6 +289,37 @@ TEST(PeerSession, AScriptedSeatAsksForEachKeyADelayAheadAndKeepsItsHorizonAtTheN
   const SeatReport silent = watcher.Report(kBaseRateHz);
   EXPECT_TRUE(silent.asks.empty());
   EXPECT_FALSE(silent.horizon);
+}
+
+TEST(PeerSession, AScriptedSeatBackOnItsSeatAsksAgainForWhatTheLogDoesNotHold) {
+  const Welcome welcome{kProtocolVersion, 1, 2, 0, 50 * kMs, 77};
+  const StampedKey a{100 * kMs, Key::Ordinary('a')}, b{200 * kMs, Key::Ordinary('b')}, c{300 * kMs, Key::Ordinary('c')};
+  PeerSession seat(welcome, {a, b, c});
+  EXPECT_EQ(seat.Report(60 * kMs).asks.size(), 1u);
+  EXPECT_EQ(seat.Report(160 * kMs).asks.size(), 1u);
+  EXPECT_TRUE(seat.Take(Keys{{{a.at, 1, a.key}}}));
+  EXPECT_TRUE(seat.Take(Frontier{150 * kMs, 0}));
+
+  // Its link dropped after it had asked for b: the relay resends the log, which holds a
+  // and a key of seat 2, but not b.
+  seat.Rejoin(welcome);
+  EXPECT_EQ(seat.FrontierAt(), 0u) << "held until the resent log is in";
+  EXPECT_TRUE(seat.Report(160 * kMs).asks.empty());
+  EXPECT_FALSE(seat.Report(160 * kMs).horizon);
+  EXPECT_TRUE(seat.Take(Keys{{{a.at, 1, a.key}, {120 * kMs, 2, Key::Ordinary('z')}}}));
+  EXPECT_TRUE(seat.Take(Frontier{150 * kMs, 0}));
+  const SeatReport again = seat.Report(160 * kMs);
+  ASSERT_EQ(again.asks.size(), 1u);
+  EXPECT_EQ(again.asks[0].at, b.at);
+  EXPECT_EQ(again.asks[0].key, b.key);
+  EXPECT_EQ(again.horizon->at, 210 * kMs) << "now + D, before c";
+  ASSERT_EQ(seat.Report(250 * kMs).asks.size(), 1u);
+
+  // Welcomed back as a watcher, it types nothing more.
+  PeerSession moved(welcome, {a, b, c});
+  moved.Rejoin(Welcome{kProtocolVersion, 0, 2, 0, 50 * kMs});
+  EXPECT_TRUE(moved.Take(Frontier{150 * kMs, 0}));
+  EXPECT_TRUE(moved.Report(250 * kMs).asks.empty());
 }
 
 TEST(PeerSession, RefusesALogThatRunsBackwards) {

@@ -106,6 +106,9 @@ function createOnline({ wake, seated }) {
       connect();
       show();
     },
+    setHello(bytes) {
+      hello = bytes;
+    },
     send(bytes) {
       if (ready && socket && socket.readyState === WebSocket.OPEN) socket.send(bytes);
     },
