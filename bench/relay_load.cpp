@@ -5,9 +5,6 @@
 // after a key is asked for it reaches the watchers, against the input delay.
 //
 //     relay_load PROGRAM [WATCHERS] [SECONDS]
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +22,7 @@
 
 #include "online/relay_link.h"
 #include "online/session.h"
+#include "relay_process.h"
 
 namespace vingurkas::online {
 namespace {
@@ -44,27 +42,11 @@ double CpuSecondsOf(pid_t pid) {
 }
 
 int Run(const std::string& program, int watchers, int seconds) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return 1;
-  const pid_t relay = fork();
-  if (relay == 0) {
-    dup2(pipe_ends[1], 1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execl(program.c_str(), program.c_str(), "--relay", "--listen", "127.0.0.1:0", "--seats", "3", "--wait", "--start",
-          "12:00:00.00", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  std::string line;
-  char c = 0;
-  while (read(pipe_ends[0], &c, 1) == 1 && c != '\n') line += c;
+  const RelayProcess relay_process(program, {"--seats", "3", "--wait", "--start", "12:00:00.00"});
+  const std::optional<JoinLink>& link = relay_process.Link();
+  if (!link) return 1;
+  const pid_t relay = relay_process.Pid();
   std::string error;
-  const std::optional<JoinLink> link = ParseJoinLink(line.substr(5), error);
-  if (!link) {
-    std::cerr << "relay_load: the relay said '" << line << "'\n";
-    return 1;
-  }
 
   std::atomic<bool> running{true};
   std::mutex mutex;
@@ -151,8 +133,6 @@ int Run(const std::string& program, int watchers, int seconds) {
   }
   for (auto& l : seat_links) l->Close();
   for (auto& l : watcher_links) l->Close();
-  kill(relay, SIGTERM);
-  waitpid(relay, nullptr, 0);
   return 0;
 }
 
