@@ -132,7 +132,8 @@ TEST(SessionRuns, ThreeSeatsAndALateWatcherSeeTheGameTheRecordingReplays) {
   ASSERT_TRUE(probe.AwaitFrontier(30)) << relay.Err();
   seats[0]->Signal(SIGSTOP);
   Program watcher(dir, "watcher", PeerArguments("--watch", relay.Link(), dir, "watcher"));
-  ASSERT_TRUE(relay.Shows("a watcher (", true));
+  // The probe is a watcher too: the second watcher's line is this one's.
+  ASSERT_TRUE(relay.Shows("a watcher (", true, 2));
   seats[0]->Signal(SIGCONT);
 
   for (auto& seat : seats) {

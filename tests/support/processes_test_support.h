@@ -74,9 +74,13 @@ class Program {
   std::string Out() const { return ReadWholeFile(out_); }
   std::string Err() const { return ReadWholeFile(err_); }
   // Waits (a bounded while) until `text` shows in the standard output or error.
-  bool Shows(const std::string& text, bool in_error = false) const {
+  // `times`: until it shows that often.
+  bool Shows(const std::string& text, bool in_error = false, int times = 1) const {
     for (int i = 0; i < 2000; ++i) {
-      if ((in_error ? Err() : Out()).find(text) != std::string::npos) return true;
+      const std::string shown = in_error ? Err() : Out();
+      int count = 0;
+      for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + text.size())) ++count;
+      if (count >= times) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
