@@ -49,7 +49,9 @@ void PeerDriver::WaitForMore(Machine& machine, std::int64_t wait_ns) {
 }
 
 void PeerDriver::Press(const Machine& machine, Key key) {
-  if (session_.IsSeat() && !problem_) link_->Send(session_.AskLive(machine.Now(), key));
+  if (!session_.IsSeat() || problem_) return;
+  session_.Press(machine.Now(), key);
+  SendSeatReport(machine.Now(), false);
 }
 
 std::optional<std::string> PeerDriver::Finish(VirtualTime at, bool ended) {
@@ -112,10 +114,14 @@ void PeerDriver::StopWith(Machine& machine, const std::string& problem) {
   machine.Stop();
 }
 
-void PeerDriver::Report(Machine& machine, bool waiting) {
-  const SeatReport report = session_.Report(machine.Now(), waiting);
+void PeerDriver::SendSeatReport(VirtualTime now, bool waiting) {
+  const SeatReport report = session_.Report(now, waiting);
   for (const AskKey& ask : report.asks) link_->Send(ask);
   if (report.horizon) link_->Send(*report.horizon);
+}
+
+void PeerDriver::Report(Machine& machine, bool waiting) {
+  SendSeatReport(machine.Now(), waiting);
   while (machine.Now() >= VirtualTime{next_second_} * kBaseRateHz) {
     fingerprints_.push_back(FingerprintOf(machine));
     link_->Send(Fingerprint{next_second_, fingerprints_.back()});

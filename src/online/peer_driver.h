@@ -74,6 +74,8 @@ class PeerDriver final : public SessionKeys {
   void Rejoin(const Welcome& welcome, Machine& machine);
   void DeliverFinalKeys(Machine& machine);
   void Take(Machine& machine, std::chrono::milliseconds wait);
+  // A seat's keys and horizon, as far as the program has come.
+  void SendSeatReport(VirtualTime now, bool waiting);
   void Report(Machine& machine, bool waiting = false);
   [[noreturn]] void StopWith(Machine& machine, const std::string& problem);
 

@@ -6,10 +6,19 @@
 namespace vingurkas::online {
 
 PeerSession::PeerSession(const Welcome& welcome, std::vector<StampedKey> script)
-    : welcome_(welcome), script_(IsSeat() ? std::move(script) : std::vector<StampedKey>{}) {}
+    : welcome_(welcome), keys_(IsSeat() ? std::move(script) : std::vector<StampedKey>{}) {}
+
+void PeerSession::Press(VirtualTime now, Key key) {
+  if (!IsSeat()) return;
+  if (!resuming_ && keys_.size() - std::min(own_keys_, keys_.size()) >= kKeyBufferCapacity) return;
+  const StampedKey pressed{now + welcome_.delay, key};
+  const auto later = std::upper_bound(keys_.begin() + static_cast<std::ptrdiff_t>(next_ask_), keys_.end(), pressed.at,
+                                      [](VirtualTime at, const StampedKey& k) { return at < k.at; });
+  keys_.insert(later, pressed);
+}
 
 void PeerSession::Rejoin(const Welcome& welcome) {
-  if (welcome.seat != welcome_.seat) script_.clear();
+  if (welcome.seat != welcome_.seat) keys_.clear();
   welcome_ = welcome;
   sent_horizon_.reset();
   frontier_ = 0;
@@ -22,19 +31,19 @@ void PeerSession::Rejoin(const Welcome& welcome) {
 
 VirtualTime PeerSession::HorizonAt(VirtualTime now) const {
   const VirtualTime live = now + welcome_.delay;
-  return next_ask_ < script_.size() ? std::min(live, script_[next_ask_].at) : live;
+  return next_ask_ < keys_.size() ? std::min(live, keys_[next_ask_].at) : live;
 }
 
 SeatReport PeerSession::Report(VirtualTime now, bool waiting) {
   SeatReport report;
   if (!IsSeat() || resuming_) return report;
-  while (next_ask_ < script_.size() && script_[next_ask_].at <= now + welcome_.delay) {
-    report.asks.push_back(AskKey{script_[next_ask_].at, script_[next_ask_].key});
+  while (next_ask_ < keys_.size() && keys_[next_ask_].at <= now + welcome_.delay) {
+    report.asks.push_back(AskKey{keys_[next_ask_].at, keys_[next_ask_].key});
     ++next_ask_;
   }
   const VirtualTime horizon = HorizonAt(now);
-  const bool fixed_by_script = next_ask_ < script_.size() && horizon == script_[next_ask_].at;
-  if (!sent_horizon_ || horizon >= *sent_horizon_ + kHorizonStep || ((fixed_by_script || waiting) && horizon > *sent_horizon_)) {
+  const bool fixed_by_a_key = next_ask_ < keys_.size() && horizon == keys_[next_ask_].at;
+  if (!sent_horizon_ || horizon >= *sent_horizon_ + kHorizonStep || ((fixed_by_a_key || waiting) && horizon > *sent_horizon_)) {
     report.horizon = Horizon{horizon};
     sent_horizon_ = horizon;
   }
@@ -45,8 +54,8 @@ VirtualTime PeerSession::NextReportAt(VirtualTime now) const {
   if (!IsSeat() || resuming_) return kNoFrontier;
   VirtualTime at = sent_horizon_ ? *sent_horizon_ + kHorizonStep - std::min(*sent_horizon_ + kHorizonStep, welcome_.delay)
                                  : now;
-  if (next_ask_ < script_.size()) {
-    const VirtualTime stamp = script_[next_ask_].at;
+  if (next_ask_ < keys_.size()) {
+    const VirtualTime stamp = keys_[next_ask_].at;
     at = std::min(at, stamp > welcome_.delay ? stamp - welcome_.delay : 0);
   }
   return std::max(at, now);
@@ -69,7 +78,7 @@ bool PeerSession::Take(const Frontier& frontier) {
   waiting_for_ = frontier.waiting_for;
   if (resuming_) {
     // A seat's keys enter the log in the order it asked for them, each at most once.
-    next_ask_ = std::min(own_keys_, script_.size());
+    next_ask_ = std::min(own_keys_, keys_.size());
     resuming_ = false;
   }
   return true;

@@ -28,11 +28,11 @@ class PeerSession {
   PeerSession(const Welcome& welcome, std::vector<StampedKey> script);
 
   // The relay has welcomed this peer again on a link that came back, and resends the log
-  // from its start. Back on its own seat, a scripted seat goes on with its script: once
-  // the resent log is in (with the frontier that follows it), it asks again for every
-  // key of its script that the log does not hold, from the first such key on; the
-  // relay dropped those it had not made final when the link went. On another seat, or
-  // watching, the script is left.
+  // from its start. Back on its own seat, a seat goes on with its keys: once the resent
+  // log is in (with the frontier that follows it), it asks again for every key, scripted
+  // or pressed, that the log does not hold, from the first such key on; the relay dropped
+  // those it had not made final when the link went, and those pressed while it was away
+  // never reached it. On another seat, or watching, its keys are left.
   void Rejoin(const Welcome& welcome);
 
   bool IsSeat() const { return welcome_.seat != 0; }
@@ -41,8 +41,11 @@ class PeerSession {
   // What a seat tells the relay when its program has reached `now`. A seat about to
   // wait on the frontier says where its horizon stands, however little it has moved.
   SeatReport Report(VirtualTime now, bool waiting = false);
-  // A key a player pressed at `now`: asked for at now + D.
-  AskKey AskLive(VirtualTime now, Key key) const { return AskKey{now + welcome_.delay, key}; }
+  // A key a live seat's player pressed at `now`: asked for at now + D by the next Report.
+  // Kept until the log holds it, so that a link that drops and comes back loses none;
+  // while the log lags behind by a keyboard buffer's worth (a link away for long), a
+  // further key is dropped, as a full keyboard buffer drops it.
+  void Press(VirtualTime now, Key key);
 
   // None when the relay broke the rules (keys out of order or behind the frontier).
   bool Take(const Keys& keys);
@@ -59,7 +62,7 @@ class PeerSession {
   VirtualTime HorizonAt(VirtualTime now) const;
 
   Welcome welcome_;
-  std::vector<StampedKey> script_;
+  std::vector<StampedKey> keys_;  // the seat's keys in stamp order: its script's, then pressed
   std::size_t next_ask_ = 0;
   std::optional<VirtualTime> sent_horizon_;
   VirtualTime frontier_ = 0;

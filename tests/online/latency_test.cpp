@@ -115,13 +115,12 @@ TEST_P(LiveSeatsOverASlowPath, AreHeldBackOnlyWhenTheRoundTripExceedsTheInputDel
       if (waiting && wall > started) seat.lost += wanted - std::max(seat.now, seat.peer->FrontierAt());
       seat.now = std::min(wanted, std::max(seat.now, seat.peer->FrontierAt()));
       // A player presses a key every quarter of a second of the game.
-      if (!waiting && seat.now % (250 * kMs) < kMs) {
-        const AskKey ask = seat.peer->AskLive(seat.now, Key::Ordinary('q'));
+      if (!waiting && seat.now % (250 * kMs) < kMs) seat.peer->Press(seat.now, Key::Ordinary('q'));
+      const SeatReport report = seat.peer->Report(seat.now, waiting);
+      for (const AskKey& ask : report.asks) {
         seat.asked.push_back(ask);
         seat.up.Send(wall, ask);
       }
-      const SeatReport report = seat.peer->Report(seat.now, waiting);
-      for (const AskKey& ask : report.asks) seat.up.Send(wall, ask);
       if (report.horizon) seat.up.Send(wall, *report.horizon);
     }
   }

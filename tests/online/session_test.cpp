@@ -322,6 +322,37 @@ TEST(PeerSession, AScriptedSeatBackOnItsSeatAsksAgainForWhatTheLogDoesNotHold) {
   EXPECT_TRUE(moved.Report(250 * kMs).asks.empty());
 }
 
+TEST(PeerSession, ALiveSeatBackOnItsSeatAsksAgainForWhatItsPlayerTyped) {
+  const Welcome welcome{kProtocolVersion, 1, 2, 0, 50 * kMs, 77};
+  const Key a = Key::Ordinary('a'), b = Key::Ordinary('b'), c = Key::Ordinary('c');
+  PeerSession seat(welcome, {});
+  seat.Press(10 * kMs, a);
+  seat.Press(20 * kMs, b);
+  const SeatReport asked = seat.Report(20 * kMs);
+  ASSERT_EQ(asked.asks.size(), 2u);
+  EXPECT_EQ(asked.asks[0].at, 60 * kMs) << "asked for D after it was pressed";
+  EXPECT_EQ(asked.asks[1].at, 70 * kMs);
+  EXPECT_TRUE(seat.Take(Keys{{{60 * kMs, 1, a}}}));
+  EXPECT_TRUE(seat.Take(Frontier{65 * kMs, 0}));
+
+  // The link drops after b was asked for; where the game waits, the player types on, more
+  // keys than a keyboard buffer holds. What is asked meanwhile never reaches the relay.
+  for (int i = 0; i < 20; ++i) seat.Press(65 * kMs, c);
+  EXPECT_EQ(seat.Report(65 * kMs).asks.size(), kKeyBufferCapacity - 1) << "b and the c's: a buffer's worth not in the log";
+
+  seat.Rejoin(welcome);
+  EXPECT_TRUE(seat.Report(65 * kMs).asks.empty()) << "held until the resent log is in";
+  EXPECT_TRUE(seat.Take(Keys{{{60 * kMs, 1, a}}}));
+  EXPECT_TRUE(seat.Take(Frontier{65 * kMs, 0}));
+  const SeatReport again = seat.Report(65 * kMs);
+  ASSERT_EQ(again.asks.size(), kKeyBufferCapacity);
+  EXPECT_EQ(again.asks.front().at, 70 * kMs);
+  EXPECT_EQ(again.asks.front().key, b);
+  EXPECT_EQ(again.asks.back().at, 115 * kMs);
+  EXPECT_EQ(again.asks.back().key, c);
+  EXPECT_TRUE(seat.Report(80 * kMs).asks.empty()) << "each asked again once";
+}
+
 TEST(PeerSession, RefusesALogThatRunsBackwards) {
   PeerSession peer(Welcome{kProtocolVersion, 0, 2, 0, 60 * kMs}, {});
   EXPECT_TRUE(peer.Take(Keys{{{10, 2, Key::Ordinary('a')}, {10, 2, Key::Ordinary('b')}}}));
