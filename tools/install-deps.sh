@@ -4,11 +4,13 @@
 set -eu
 purpose=${1:-test}
 # The fonts come from console-setup-linux, converted at build time; online play's
-# WebSocket comes from Boost.Beast (header-only in libboost-dev).
-packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libboost-dev console-setup-linux)
+# WebSocket comes from Boost.Beast (header-only in libboost-dev), and the TLS of wss://
+# links from OpenSSL (libssl-dev), which trusts the certificates of ca-certificates.
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libboost-dev libssl-dev ca-certificates console-setup-linux)
 web_packages=()
 if [ "$purpose" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev)
+  # The online tests make their TLS certificate with the openssl program.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev openssl)
   # The browser build and its test: Emscripten (and the node modules its JavaScript
   # optimizer needs), Chromium, Node.js and npm. Installed where the system offers them;
   # elsewhere the browser test says it is skipped.
@@ -26,7 +28,7 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
     command -v "$tool" >/dev/null 2>&1 || lacking+=("the program $tool")
   done
   command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || lacking+=("a C++20 compiler (c++ or g++)")
-  modules=(sdl2 libpng)
+  modules=(sdl2 libpng openssl)
   [ "$purpose" = test ] && modules+=(gtest gmock benchmark)
   if command -v pkg-config >/dev/null 2>&1; then
     for module in "${modules[@]}"; do
@@ -46,6 +48,7 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
     for tool in Xvfb xdotool; do
       command -v "$tool" >/dev/null 2>&1 || echo "vingurkas: no $tool: the window tests will be skipped" >&2
     done
+    command -v openssl >/dev/null 2>&1 || echo "vingurkas: no openssl: the tests of wss:// links will fail" >&2
     "$(dirname "$0")/find-fuzz-clang.sh" >/dev/null || echo "vingurkas: no clang with libFuzzer: make fuzz will stop" >&2
   fi
   exit 0

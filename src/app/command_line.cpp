@@ -189,12 +189,16 @@ constexpr Option kOptions[] = {
      }},
 
     {"--join", "LINK", false,
-     "Join the game a relay hosts, as a player, by the link it printed (ws://HOST:PORT/KEY). "
-     "In the window the player plays from the keyboard; headless, the player types the keys of "
-     "the --keys script at their times.",
+     "Join the game a relay hosts, as a player, by the link it printed (ws://HOST:PORT/KEY), or "
+     "by a wss:// link through a web server that adds TLS (wss://HOST[:PORT]/[PATH/]KEY, port 443 "
+     "by default). The server's certificate must be one this computer trusts, for that HOST: the "
+     "system's certificates, or those of the file SSL_CERT_FILE or the folder SSL_CERT_DIR names "
+     "(a private authority's). In the window the player plays from the keyboard; headless, the "
+     "player types the keys of the --keys script at their times.",
      [](CommandLine& c, std::string_view value) { c.join_link = value; }},
 
-    {"--watch", "LINK", false, "Watch the game a relay hosts, by the link it printed.",
+    {"--watch", "LINK", false,
+     "Watch the game a relay hosts, by the link it printed or a wss:// link, as for --join.",
      [](CommandLine& c, std::string_view value) {
        c.join_link = value;
        c.watch = true;

@@ -1,6 +1,8 @@
 #pragma once
 // The link a relay prints and its peers join by: ws://HOST:PORT/KEY, where KEY is the
-// session's access key, fresh for every relay and never shown anywhere else.
+// session's access key, fresh for every relay and never shown anywhere else. Behind a
+// web server that adds TLS the link is wss://HOST[:PORT]/[PATH/]KEY, the path being
+// where that server passes the relay's connections on.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,9 +11,16 @@
 namespace vingurkas::online {
 
 struct JoinLink {
-  std::string host;
+  std::string host;  // a name or an address, IPv6 without its brackets
   std::uint16_t port = 0;
   std::string key;
+  bool secure = false;  // wss://
+  std::string path = "/";  // what comes before the key, from the first slash to the last
+
+  // What the HTTP request asks for: the path and the key.
+  std::string Target() const { return path + key; }
+  // HOST:PORT, with an IPv6 address in brackets, as the HTTP Host field has it.
+  std::string Authority() const;
 };
 
 // 128 random bits from the system's generator, as 22 URL-safe characters.
@@ -21,7 +30,8 @@ std::string MakeAccessKey();
 bool TargetHasKey(std::string_view target, std::string_view key);
 
 std::string FormatJoinLink(const JoinLink& link);
-// None, with `error` set, when `text` is not a ws:// link with a host, a port and a key.
+// None, with `error` set, when `text` is not a ws:// or wss:// link with a host and a key.
+// Without a port, ws:// means 80 and wss:// 443.
 std::optional<JoinLink> ParseJoinLink(std::string_view text, std::string& error);
 
 }  // namespace vingurkas::online

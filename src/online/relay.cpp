@@ -513,9 +513,8 @@ int Relay::Run() {
   }
   JoinLink link{options_.host, acceptor_.local_endpoint().port(), key_};
   if (address.is_unspecified()) link.host = asio::ip::host_name();
-  if (address.is_v6() && !address.is_unspecified()) link.host = "[" + link.host + "]";
   out_ << "join " << FormatJoinLink(link) << std::endl;
-  if (!site_.empty()) out_ << "open http://" << link.host << ":" << link.port << "/" << key_ << "/" << std::endl;
+  if (!site_.empty()) out_ << "open http://" << link.Authority() << "/" << key_ << "/" << std::endl;
   signals_.add(SIGINT);
   signals_.add(SIGTERM);
   signals_.add(SIGHUP);

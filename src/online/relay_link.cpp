@@ -7,8 +7,10 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include "online/beast.h"
+#include "online/tls_client.h"
 
 namespace vingurkas::online {
 namespace {
@@ -18,11 +20,24 @@ constexpr std::chrono::milliseconds kFirstRetry{250};
 constexpr std::chrono::milliseconds kLongestRetry{2000};
 constexpr std::chrono::milliseconds kConnectTime{10000};
 
+using PlainSocket = websocket::stream<beast::tcp_stream>;
+using SecureSocket = websocket::stream<TlsStream>;
+
 // One opening of the link. Every handler holds the one it was started on, so that an
 // opening that has been left behind only ever finishes quietly.
 struct Opening {
-  Opening(asio::io_context& io, int number) : ws(io), number(number) {}
-  websocket::stream<beast::tcp_stream> ws;
+  Opening(asio::io_context& io, int number) : ws(std::in_place_type<PlainSocket>, io), number(number) {}
+  Opening(asio::io_context& io, asio::ssl::context& tls, int number)
+      : ws(std::in_place_type<SecureSocket>, io, tls), number(number) {}
+  // Calls `act` with the WebSocket, whichever it is.
+  template <class Act>
+  decltype(auto) With(Act&& act) {
+    return std::visit(std::forward<Act>(act), ws);
+  }
+  beast::tcp_stream& Tcp() {
+    return With([](auto& socket) -> beast::tcp_stream& { return beast::get_lowest_layer(socket); });
+  }
+  std::variant<PlainSocket, SecureSocket> ws;
   beast::flat_buffer buffer;
   websocket::response_type response;
   int number;
@@ -31,13 +46,16 @@ struct Opening {
 }  // namespace
 
 struct RelayLink::Parts {
-  Parts(const JoinLink& join_link, Role peer_role, std::chrono::milliseconds rejoin_window)
-      : link(join_link), role(peer_role), rejoin_for(rejoin_window) {}
+  Parts(const JoinLink& join_link, Role peer_role, std::chrono::milliseconds rejoin_window,
+        std::unique_ptr<asio::ssl::context> tls_context)
+      : tls(std::move(tls_context)), link(join_link), role(peer_role), rejoin_for(rejoin_window) {}
 
   // Says why the opening failed (empty: it is open and has said hello), and whether the
   // relay itself declined it, which no retry mends.
   using Opened = std::function<void(const std::string& why, bool declined)>;
 
+  // For a wss:// link; it outlives every opening, which the io_context's end releases.
+  const std::unique_ptr<asio::ssl::context> tls;
   asio::io_context io;
   const JoinLink link;
   const Role role;
@@ -64,8 +82,6 @@ struct RelayLink::Parts {
   bool away = false;
   std::thread thread;
 
-  std::string Address() const { return link.host + ":" + std::to_string(link.port); }
-
   void SetAway(bool now_away) {
     const std::lock_guard lock(mutex);
     away = now_away;
@@ -73,88 +89,105 @@ struct RelayLink::Parts {
   void SetLost() {
     up = false;
     retry.cancel();
-    if (current) beast::get_lowest_layer(current->ws).close();
+    if (current) current->Tcp().close();
     const std::lock_guard lock(mutex);
     lost = true;
     arrived.notify_all();
   }
 
   void Open(Clock::duration limit, Opened done) {
-    auto opening = std::make_shared<Opening>(io, opened + 1);
+    auto opening = tls ? std::make_shared<Opening>(io, *tls, opened + 1) : std::make_shared<Opening>(io, opened + 1);
     current = opening;
     resolver.async_resolve(link.host, std::to_string(link.port),
                            [this, opening, limit, done](beast::error_code error, tcp::resolver::results_type found) {
                              if (error) return done("cannot find the relay " + link.host + ": " + error.message(), false);
-                             auto& stream = beast::get_lowest_layer(opening->ws);
+                             auto& stream = opening->Tcp();
                              stream.expires_after(limit);
                              stream.async_connect(found, [this, opening, done](beast::error_code connect_error,
                                                                                const tcp::endpoint&) {
                                if (connect_error) {
-                                 return done("cannot reach the relay at " + Address() + ": " + connect_error.message(),
+                                 return done("cannot reach the relay at " + link.Authority() + ": " + connect_error.message(),
                                              false);
+                               }
+                               if (auto* secure = std::get_if<SecureSocket>(&opening->ws)) {
+                                 return SecureHandshake(opening, secure->next_layer(), done);
                                }
                                Handshake(opening, done);
                              });
                            });
   }
 
+  // A certificate that fails is reported, not taken: a retry tries again, as a
+  // network that comes back (a hotel's Wi-Fi past its login page) may mend it.
+  void SecureHandshake(const std::shared_ptr<Opening>& opening, TlsStream& stream, Opened done) {
+    std::string why;
+    if (!ExpectHost(stream, link.host, why)) return done(why, false);
+    stream.async_handshake(asio::ssl::stream_base::client, [this, opening, &stream, done](beast::error_code error) {
+      if (error) return done(TlsFailure(stream, error, "wss://" + link.Authority()), false);
+      Handshake(opening, done);
+    });
+  }
+
   // The asynchronous handshake: only it keeps the relay's answer when the relay
   // declines, and that answer says why.
   void Handshake(const std::shared_ptr<Opening>& opening, Opened done) {
-    opening->ws.async_handshake(opening->response, Address(), "/" + link.key,
-                                [this, opening, done](beast::error_code error) {
-                                  if (error) {
-                                    std::string reason = opening->response.body();
-                                    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
-                                      reason.pop_back();
-                                    }
-                                    return done("the relay refused: " + (reason.empty() ? error.message() : reason),
-                                                error == websocket::error::upgrade_declined);
-                                  }
-                                  SayHello(opening, done);
-                                });
+    opening->With([&](auto& ws) {
+      ws.async_handshake(opening->response, link.Authority(), link.Target(), [this, opening, done](beast::error_code error) {
+        if (error) {
+          std::string reason = opening->response.body();
+          while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+          return done("the relay refused: " + (reason.empty() ? error.message() : reason),
+                      error == websocket::error::upgrade_declined);
+        }
+        SayHello(opening, done);
+      });
+    });
   }
 
   void SayHello(const std::shared_ptr<Opening>& opening, Opened done) {
-    beast::get_lowest_layer(opening->ws).expires_never();
+    opening->Tcp().expires_never();
     websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
     timeouts.idle_timeout = std::chrono::seconds(20);
     timeouts.keep_alive_pings = true;
-    opening->ws.set_option(timeouts);
-    opening->ws.read_message_max(kMaxMessageBytes);
-    opening->ws.binary(true);
     auto hello = std::make_shared<Bytes>(Encode(PeerMessage{Hello{kProtocolVersion, role, VINGURKAS_VERSION, rejoin}}));
-    opening->ws.async_write(asio::buffer(*hello), [this, opening, hello, done](beast::error_code error, std::size_t) {
-      if (error) return done("lost the relay during the hello: " + error.message(), false);
-      opened = opening->number;
-      up = true;
-      // What was queued belongs to the link before.
-      outgoing.clear();
-      writing = false;
-      Read(opening);
-      done("", false);
+    opening->With([&](auto& ws) {
+      ws.set_option(timeouts);
+      ws.read_message_max(kMaxMessageBytes);
+      ws.binary(true);
+      ws.async_write(asio::buffer(*hello), [this, opening, hello, done](beast::error_code error, std::size_t) {
+        if (error) return done("lost the relay during the hello: " + error.message(), false);
+        opened = opening->number;
+        up = true;
+        // What was queued belongs to the link before.
+        outgoing.clear();
+        writing = false;
+        Read(opening);
+        done("", false);
+      });
     });
   }
 
   void Read(const std::shared_ptr<Opening>& opening) {
-    opening->ws.async_read(opening->buffer, [this, opening](beast::error_code error, std::size_t) {
-      if (opening != current) return;
-      if (error) return Dropped(opening);
-      const auto data = opening->buffer.cdata();
-      std::optional<RelayMessage> message =
-          opening->ws.got_binary() ? DecodeRelayMessage(static_cast<const std::uint8_t*>(data.data()), data.size())
-                                   : std::nullopt;
-      opening->buffer.consume(opening->buffer.size());
-      if (!message) return SetLost();
-      if (const auto* welcome = std::get_if<Welcome>(&*message)) rejoin = welcome->rejoin;
-      // The relay's last word: the link it closes next is not opened again.
-      if (std::holds_alternative<End>(*message)) ended = true;
-      {
-        const std::lock_guard lock(mutex);
-        incoming.emplace_back(opening->number, std::move(*message));
-      }
-      arrived.notify_all();
-      Read(opening);
+    opening->With([&](auto& ws) {
+      ws.async_read(opening->buffer, [this, opening, &ws](beast::error_code error, std::size_t) {
+        if (opening != current) return;
+        if (error) return Dropped(opening);
+        const auto data = opening->buffer.cdata();
+        std::optional<RelayMessage> message =
+            ws.got_binary() ? DecodeRelayMessage(static_cast<const std::uint8_t*>(data.data()), data.size())
+                            : std::nullopt;
+        opening->buffer.consume(opening->buffer.size());
+        if (!message) return SetLost();
+        if (const auto* welcome = std::get_if<Welcome>(&*message)) rejoin = welcome->rejoin;
+        // The relay's last word: the link it closes next is not opened again.
+        if (std::holds_alternative<End>(*message)) ended = true;
+        {
+          const std::lock_guard lock(mutex);
+          incoming.emplace_back(opening->number, std::move(*message));
+        }
+        arrived.notify_all();
+        Read(opening);
+      });
     });
   }
 
@@ -162,16 +195,20 @@ struct RelayLink::Parts {
     if (!up) return;
     if (outgoing.empty()) {
       writing = false;
-      if (closing) current->ws.async_close(websocket::close_code::normal, [opening = current](beast::error_code) {});
+      if (closing) {
+        current->With([&](auto& ws) { ws.async_close(websocket::close_code::normal, [opening = current](beast::error_code) {}); });
+      }
       return;
     }
     writing = true;
-    current->ws.async_write(asio::buffer(outgoing.front()), [this, opening = current](beast::error_code error, std::size_t) {
-      if (opening != current) return;
-      outgoing.pop_front();
-      writing = false;
-      if (error) return Dropped(opening);
-      WriteNext();
+    current->With([&](auto& ws) {
+      ws.async_write(asio::buffer(outgoing.front()), [this, opening = current](beast::error_code error, std::size_t) {
+        if (opening != current) return;
+        outgoing.pop_front();
+        writing = false;
+        if (error) return Dropped(opening);
+        WriteNext();
+      });
     });
   }
 
@@ -179,7 +216,7 @@ struct RelayLink::Parts {
   void Dropped(const std::shared_ptr<Opening>& opening) {
     if (!up || opening != current) return;
     up = false;
-    beast::get_lowest_layer(opening->ws).close();
+    opening->Tcp().close();
     if (closing || ended || rejoin_for.count() == 0) return SetLost();
     away_since = Clock::now();
     retry_wait = kFirstRetry;
@@ -207,7 +244,9 @@ struct RelayLink::Parts {
 
 std::unique_ptr<RelayLink> RelayLink::Connect(const JoinLink& link, Role role, std::string& error,
                                               std::chrono::milliseconds rejoin_for) {
-  auto parts = std::make_unique<Parts>(link, role, rejoin_for);
+  std::unique_ptr<asio::ssl::context> tls;
+  if (link.secure && !(tls = MakeTlsContext(error))) return nullptr;
+  auto parts = std::make_unique<Parts>(link, role, rejoin_for, std::move(tls));
   bool finished = false;
   parts->Open(kConnectTime, [&](const std::string& why, bool) {
     error = why;

@@ -2,12 +2,12 @@
 // A TCP proxy on this computer that holds every chunk of bytes for a while before passing
 // it on, as a long or uneven network path would: a fixed lag plus a random extra, drawn
 // from a seeded generator so that a test sees the same lags each time. A chunk never
-// overtakes the one before it in its direction, as on one TCP connection. The proxy ends
-// by itself after its lifetime and takes only a few connections, so a test that forgets
-// it leaves nothing running.
+// overtakes the one before it in its direction, as on one TCP connection.
 #include <utility>
 
 #include <boost/asio.hpp>
+
+#include "loopback_listener.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +18,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vingurkas::testing {
@@ -37,34 +36,24 @@ class DelayProxy {
       : target_(boost::asio::ip::make_address("127.0.0.1"), target_port),
         lag_(lag),
         random_(seed),
-        connections_left_(connection_limit),
-        lifetime_(io_) {
-    acceptor_.open(tcp::v4());
-    acceptor_.bind({boost::asio::ip::make_address("127.0.0.1"), 0});
-    acceptor_.listen();
-    port_ = acceptor_.local_endpoint().port();
-    lifetime_.expires_after(lifetime);
-    lifetime_.async_wait([this](boost::system::error_code error) {
-      if (!error) io_.stop();
+        listener_(connection_limit, lifetime) {
+    listener_.Start([this](tcp::socket socket) {
+      const std::uint32_t seed_a = random_();
+      const std::uint32_t seed_b = random_();
+      const auto connection = std::make_shared<Connection>(std::move(socket), lag_, seed_a, seed_b);
+      open_.push_back(connection);
+      connection->Start(target_);
     });
-    Accept();
-    thread_ = std::thread([this] { io_.run(); });
   }
-  ~DelayProxy() {
-    io_.stop();
-    thread_.join();
-  }
-  DelayProxy(const DelayProxy&) = delete;
-  DelayProxy& operator=(const DelayProxy&) = delete;
 
-  std::uint16_t Port() const { return port_; }
+  std::uint16_t Port() const { return listener_.Port(); }
 
   // Breaks every connection open now, as a network that goes away does; new connections
   // pass again. `far_side_hears`: the target's side is closed too, else it is left open
   // and silent, as a path that went dead without a word leaves it.
   void Cut(bool far_side_hears) {
     std::promise<void> done;
-    boost::asio::post(io_, [&] {
+    boost::asio::post(listener_.Io(), [&] {
       for (const std::weak_ptr<Connection>& weak : open_) {
         if (const auto connection = weak.lock()) connection->Cut(far_side_hears);
       }
@@ -77,7 +66,7 @@ class DelayProxy {
   std::string Through(const std::string& link) const {
     const std::size_t colon = link.rfind(':');
     const std::size_t slash = link.find('/', colon);
-    return link.substr(0, colon + 1) + std::to_string(port_) + link.substr(slash);
+    return link.substr(0, colon + 1) + std::to_string(Port()) + link.substr(slash);
   }
 
  private:
@@ -184,31 +173,11 @@ class DelayProxy {
     }
   };
 
-  void Accept() {
-    acceptor_.async_accept([this](boost::system::error_code error, tcp::socket socket) {
-      if (error) return;
-      if (connections_left_ > 0) {
-        --connections_left_;
-        const std::uint32_t seed_a = random_();
-        const std::uint32_t seed_b = random_();
-        const auto connection = std::make_shared<Connection>(std::move(socket), lag_, seed_a, seed_b);
-        open_.push_back(connection);
-        connection->Start(target_);
-      }
-      Accept();
-    });
-  }
-
-  boost::asio::io_context io_;
-  tcp::acceptor acceptor_{io_};
   tcp::endpoint target_;
   Lag lag_;
   std::mt19937 random_;
-  int connections_left_;
   std::vector<std::weak_ptr<Connection>> open_;
-  boost::asio::steady_timer lifetime_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
+  LoopbackListener listener_;  // last: its thread ends before the rest goes
 };
 
 }  // namespace vingurkas::testing

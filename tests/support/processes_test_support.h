@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,14 +22,25 @@ namespace vingurkas::testing {
 class Program {
  public:
   // Runs vingurkas with `arguments`; standard output and error go to NAME.out and NAME.err.
-  Program(const ScratchDir& dir, const std::string& name, const std::vector<std::string>& arguments)
+  // `environment` (NAME=VALUE each) is added to the test's own, in place of the same names.
+  Program(const ScratchDir& dir, const std::string& name, const std::vector<std::string>& arguments,
+          std::vector<std::string> environment = {})
       : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
     std::vector<std::string> argv_strings = {VINGURKAS_BINARY};
     argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+    for (char** inherited = environ; *inherited != nullptr; ++inherited) {
+      const std::string_view entry(*inherited);
+      const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& given) {
+        return entry.substr(0, entry.find('=') + 1) == given.substr(0, given.find('=') + 1);
+      });
+      if (!replaced) environment.emplace_back(entry);
+    }
     // Made before the fork: the child may only open, duplicate and exec.
-    std::vector<char*> argv;
+    std::vector<char*> argv, envp;
     for (std::string& s : argv_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
+    for (std::string& s : environment) envp.push_back(s.data());
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -37,7 +50,7 @@ class Program {
       // Nothing of the test's own: a socket the child held on to would keep a link the
       // test closes open.
       ::close_range(3, ~0U, 0);
-      ::execv(argv[0], argv.data());
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
   }
