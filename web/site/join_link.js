@@ -8,12 +8,18 @@ function showJoinLink(link) {
   const field = document.getElementById('join-link');
   const said = document.getElementById('copy-said');
   field.value = link;
-  // M: a code that still reads with some of it smudged or out of focus.
-  const code = qrcode(0, 'M');
-  code.addData(link);
-  code.make();
-  // Four modules of white around it, as cameras expect.
-  document.getElementById('join-qr').innerHTML = code.createSvgTag({ cellSize: 1, margin: 4, scalable: true });
+  // M: a code that still reads with some of it smudged or out of focus. A link too long
+  // for any code (the library throws) keeps its text and copy button, without a code.
+  const qr = document.getElementById('join-qr');
+  try {
+    const code = qrcode(0, 'M');
+    code.addData(link);
+    code.make();
+    // Four modules of white around it, as cameras expect.
+    qr.innerHTML = code.createSvgTag({ cellSize: 1, margin: 4, scalable: true });
+  } catch {
+    qr.hidden = true;
+  }
 
   document.getElementById('copy-join').addEventListener('click', async () => {
     said.textContent = '';

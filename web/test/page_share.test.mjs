@@ -105,6 +105,17 @@ describe('the join link', () => {
     await alone.context().close();
   });
 
+  test('too long for any QR code, is shown as text alone and the page still loads', async () => {
+    // 5000 characters: past what a QR code holds at any size.
+    const long = `ws://127.0.0.1:9/${'A'.repeat(5000)}`;
+    const page = await kit.openPage(`#join=${encodeURIComponent(long)}`);
+    assert.equal(await page.inputValue('#join-link'), `${kit.origin}/#join=${encodeURIComponent(long)}`);
+    assert.ok(await page.isVisible('#copy-join'));
+    assert.ok(!(await page.isVisible('#join-qr')));
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   test('is copied by its button, or selected for copying where the page has no clipboard', async () => {
     const address = `#join=${encodeURIComponent(kRelay)}`;
     const link = `${kit.origin}/${address}`;
