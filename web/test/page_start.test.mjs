@@ -76,6 +76,9 @@ describe('the page', () => {
       ['?start=25:00:00.00', /start: '25:00:00.00' is not a time of day/],
       ['#keys=0.5%zz', /not URL-encoded/],
       ['?keys=0.5%20Enter#keys=0.5%20Enter', /keys: given both after \? and after #/],
+      ['#join=', /join: give the session's link/],
+      ['#watch=', /watch: give the session's link/],
+      ['#join=ws%3A%2F%2F127.0.0.1%3A9%2Fx&watch=ws%3A%2F%2F127.0.0.1%3A9%2Fx', /join and watch: give one of them/],
     ];
     for (const [address, message] of cases) {
       const page = await kit.openPage(address);

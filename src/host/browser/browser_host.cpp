@@ -373,6 +373,9 @@ std::optional<BrowserOptions> ReadBrowserOptions() {
     const char* problem = join && watch ? "join and watch: give one of them"
                           : page::Setting("keys") || page::Setting("start")
                               ? "keys and start: a page online takes both from the session"
+                          : (join ? *join : *watch).empty()
+                              ? (join ? "join: give the session's link (ws://HOST:PORT/KEY)"
+                                      : "watch: give the session's link (ws://HOST:PORT/KEY)")
                               : nullptr;
     if (problem != nullptr) {
       page::ReportProblem(problem);
