@@ -38,7 +38,17 @@ function createOnline({ wake, seated }) {
 
   function connect() {
     ready = false;
-    const ws = new WebSocket(url);
+    let ws;
+    try {
+      ws = new WebSocket(url);
+    } catch (error) {
+      // No address a WebSocket can open (the browser refuses it before any network).
+      state.problem = `${url}: not a link to a session (${error.message})`;
+      lost = true;
+      show();
+      wake();
+      return;
+    }
     ws.binaryType = 'arraybuffer';
     socket = ws;
     ws.onopen = () => {

@@ -93,6 +93,15 @@ describe('the page', () => {
     }
   });
 
+  test('started with a link no WebSocket can open, says so and stops', async () => {
+    const page = await kit.openPage('#join=ws%3A%2F%2F%5B%3A%3A1%2Fx');
+    await page.click('#overlay');
+    await page.waitForFunction(() => /lost the relay/.test(document.getElementById('overlay-text').textContent));
+    assert.match(await page.textContent('#online-seat'), /^ws:\/\/\[::1\/x: not a link to a session/);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+
   test('says in one sentence why it cannot start when a file or the browser fails it', async () => {
     const site404 = (name) => async (context) => context.route(`**/${name}`, (route) => route.fulfill({ status: 404 }));
     const cases = [
