@@ -3,6 +3,10 @@
 # test needs (`install-deps.sh test`, the default), on Debian 12 (bookworm) or later.
 set -eu
 purpose=${1:-test}
+if [ "$purpose" != play ] && [ "$purpose" != test ]; then
+  echo "vingurkas: install-deps.sh takes play or test, not '$purpose'" >&2
+  exit 2
+fi
 # The fonts come from console-setup-linux, converted at build time; online play's
 # WebSocket comes from Boost.Beast (header-only in libboost-dev), and the TLS of wss://
 # links from OpenSSL (libssl-dev), which trusts the certificates of ca-certificates.

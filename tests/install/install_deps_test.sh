@@ -48,6 +48,13 @@ out=$(cat "$work/out.txt")
 [ "$status" -eq 1 ] || fail "without pkg-config, install-deps exited $status: $out"
 grep -q "the program pkg-config" <<<"$out" || fail "the missing pkg-config is not named: $out"
 
+# A mistyped purpose is refused, not taken for play.
+PATH=$tools "$root/tools/install-deps.sh" tests >"$work/out.txt" 2>&1
+status=$?
+out=$(cat "$work/out.txt")
+[ "$status" -eq 2 ] || fail "install-deps tests exited $status: $out"
+[ "$out" = "vingurkas: install-deps.sh takes play or test, not 'tests'" ] || fail "install-deps tests said: $out"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
   exit 1
