@@ -6,6 +6,7 @@
 
 #include "host/shown_text.h"
 #include "host/headless/wav_writer.h"
+#include "online/join_link.h"
 
 namespace vingurkas {
 
@@ -39,6 +40,13 @@ constexpr std::string_view kAbout =
     "recordings name these keys, so a game played on controllers replays like any other.\n";
 
 std::string Quoted(std::string_view text) { return QuotedToken(text); }
+
+// A link that can never be joined is a wrong command line, refused before anything runs.
+std::string JoinLinkOption(std::string_view option, std::string_view value) {
+  std::string error;
+  if (!online::ParseJoinLink(value, error)) throw CommandLineError(std::string(option) + ": " + error);
+  return std::string(value);
+}
 
 VirtualTime SecondsArgument(std::string_view option, std::string_view value) {
   const std::optional<VirtualTime> at = ParseSeconds(value);
@@ -195,12 +203,12 @@ constexpr Option kOptions[] = {
      "system's certificates, or those of the file SSL_CERT_FILE or the folder SSL_CERT_DIR names "
      "(a private authority's). In the window the player plays from the keyboard; headless, the "
      "player types the keys of the --keys script at their times.",
-     [](CommandLine& c, std::string_view value) { c.join_link = value; }},
+     [](CommandLine& c, std::string_view value) { c.join_link = JoinLinkOption("--join", value); }},
 
     {"--watch", "LINK", false,
      "Watch the game a relay hosts, by the link it printed or a wss:// link, as for --join.",
      [](CommandLine& c, std::string_view value) {
-       c.join_link = value;
+       c.join_link = JoinLinkOption("--watch", value);
        c.watch = true;
      }},
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <random>
 
+#include "host/shown_text.h"
+
 namespace vingurkas::online {
 namespace {
 
@@ -52,7 +54,7 @@ std::string FormatJoinLink(const JoinLink& link) {
 }
 
 std::optional<JoinLink> ParseJoinLink(std::string_view text, std::string& error) {
-  error = "'" + std::string(text) + "' is not a link ws://HOST:PORT/KEY or wss://HOST[:PORT]/[PATH/]KEY";
+  error = QuotedToken(text) + " is not a link ws://HOST:PORT/KEY or wss://HOST[:PORT]/[PATH/]KEY";
   JoinLink link;
   if (text.starts_with("wss://")) {
     link.secure = true;

@@ -109,6 +109,8 @@ TEST(FilesBeforeTheRun, NamesThatCannotBeUsedAreRefusedWithStatusTwoAndNothingTo
       {{"--join", "ws://127.0.0.1:1/k", "--keys", keys}, "--keys is for --headless peers, not the window", false},
       {{"--join", "ws://127.0.0.1:1/k", "--rejoin-for", "601"}, "is not a whole number from 0 to 600", false},
       {{"--rejoin-for", "5"}, "--rejoin-for is for --join and --watch"},
+      {{"--join", "http://h:1/K", "--keys", keys}, "--join: 'http://h:1/K' is not a link ws://"},
+      {{"--watch", "ws://h:1/\x1b[31m"}, "--watch: 'ws://h:1/\\x1b[31m' is not a link", false},
   };
   const std::map<std::string, std::string> before = Snapshot(dir / "");
   for (const Case& c : cases) {
