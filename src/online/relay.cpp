@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/key_script.h"
 #include "host/output_file.h"
+#include "host/shown_text.h"
 #include "online/beast.h"
 #include "online/join_link.h"
 #include "online/site_files.h"
@@ -498,7 +499,7 @@ int Relay::Run() {
     std::error_code site_error;
     site_ = std::filesystem::canonical(options_.site, site_error);
     if (site_error || !std::filesystem::is_directory(site_, site_error)) {
-      log_ << "vingurkas: --site: '" << options_.site << "' is not a folder\n";
+      log_ << "vingurkas: --site: '" << Escaped(options_.site) << "' is not a folder\n";
       return 2;
     }
   }

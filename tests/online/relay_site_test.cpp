@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "online/beast.h"
 #include "support/processes_test_support.h"
@@ -138,10 +140,14 @@ TEST(RelaySite, ServesThePageBelowTheKeyAndNothingElse) {
 TEST(RelaySite, AFolderThatCannotBeServedIsRefusedBeforeListeningAndNoneServesNoPage) {
   ScratchDir dir;
   const std::string file = dir.Write("index.html", "x");
-  for (const std::string& site : {dir / "missing", file}) {
+  const std::string missing = dir / "missing";
+  // A name's control bytes are shown escaped, never sent to the terminal.
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {missing, missing}, {file, file}, {missing + "\x1b[31m", missing + "\\x1b[31m"}};
+  for (const auto& [site, shown] : rows) {
     Program relay(dir, "relay", {"--relay", "--listen", "127.0.0.1:0", "--site", site});
     EXPECT_EQ(relay.Wait(), 2) << site;
-    EXPECT_EQ(relay.Err(), "vingurkas: --site: '" + site + "' is not a folder\n");
+    EXPECT_EQ(relay.Err(), "vingurkas: --site: '" + shown + "' is not a folder\n");
     EXPECT_EQ(relay.Out(), "") << "nothing listened";
   }
   {
