@@ -32,6 +32,8 @@ class SessionKeys : public SyncLimit {
 
   // How far the session's log is known.
   virtual VirtualTime FrontierAt() const = 0;
+  // Whether the host is so far behind the frontier that it hurries (see kCatchUpBehind).
+  bool FarAheadOf(const Machine& machine) const { return FrontierAt() > machine.Now() + kCatchUpBehind; }
   // This peer's seat (0 watching) and the session's number of seats.
   virtual int Seat() const = 0;
   virtual int Seats() const = 0;

@@ -189,7 +189,7 @@ class BrowserHost final : public PacedHost {
   const std::vector<StampedKey>& DeliveredKeys() const { return session_ ? session_->LogKeys() : Keys().Delivered(); }
 
   bool Hurries(const Machine& machine) const override {
-    return session_ != nullptr && session_->FrontierAt() > machine.Now() + kCatchUpBehind;
+    return session_ != nullptr && session_->FarAheadOf(machine);
   }
 
   // A link that came back may have come back to another seat, or to none.

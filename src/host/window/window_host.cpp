@@ -146,7 +146,7 @@ class SdlWindowHost final : public WindowHost {
   // Online, a window far behind the frontier (joined late) runs as fast as it can
   // until it has caught up with the session.
   bool Hurries(const Machine& machine) const override {
-    return session_ != nullptr && session_->FrontierAt() > machine.Now() + kCatchUpBehind;
+    return session_ != nullptr && session_->FarAheadOf(machine);
   }
 
   // A key typed here: online it goes to the session, which hands it back with the log.
