@@ -23,12 +23,9 @@ Modifiers ReadModifiers(std::uint16_t mod) {
 // The PC scan code of the key at SDL's position, for the keys whose Alt combinations
 // the game sees: the letters by their place on the keyboard, and the top row.
 std::optional<std::uint8_t> AltScanCode(int scancode) {
-  // SDL numbers the letters A to Z from 4 to 29; the PC numbers them by row.
-  static constexpr std::uint8_t kLetters[26] = {
-      30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A B C D E F G H I J K L M
-      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N O P Q R S T U V W X Y Z
-  };
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return kLetters[scancode - SDL_SCANCODE_A];
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+    return scan::AltLetter(static_cast<char>('A' + (scancode - SDL_SCANCODE_A)));
+  }
   // SDL numbers 1 to 9, 0 from 30 to 39, like the PC's order from 2 to 11.
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
     return static_cast<std::uint8_t>(scan::kAlt1 + (scancode - SDL_SCANCODE_1));

@@ -1,7 +1,5 @@
 #include "services/key_names.h"
 
-#include <array>
-#include <utility>
 #include <vector>
 
 #include "services/scan_codes.h"
@@ -52,14 +50,8 @@ const std::vector<NamedKey>& NamedKeys() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       named.push_back({std::string("Ctrl+") + letter, Key::Ordinary(static_cast<std::uint8_t>(letter - 'A' + 1))});
     }
-    // Alt+letter gives the letter key's scan code, numbered along the keyboard's rows.
-    const std::array<std::pair<std::string_view, int>, 3> rows = {
-        {{"QWERTYUIOP", scan::kAltQ}, {"ASDFGHJKL", scan::kAltA}, {"ZXCVBNM", scan::kAltZ}}};
-    for (const auto& [letters, first_scan] : rows) {
-      for (std::size_t i = 0; i < letters.size(); ++i) {
-        named.push_back(
-            {std::string("Alt+") + letters[i], Key::Extended(static_cast<std::uint8_t>(first_scan + static_cast<int>(i)))});
-      }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      named.push_back({std::string("Alt+") + letter, Key::Extended(*scan::AltLetter(letter))});
     }
     return named;
   }();

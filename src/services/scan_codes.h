@@ -2,6 +2,8 @@
 // The PC keyboard's scan codes by which the game knows its extended keys: the one table
 // of them, for the keyboard, the line editor, the key scripts and every host's keys.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace vingurkas::scan {
 
@@ -29,6 +31,18 @@ inline constexpr std::uint8_t kAltF11 = 139;           // 139, 140
 // F1 to F12, numbered from 1.
 constexpr std::uint8_t FunctionKey(int f) {
   return static_cast<std::uint8_t>(f <= 10 ? kF1 + (f - 1) : kF11 + (f - 11));
+}
+
+// The scan code Alt gives with a letter from 'A' to 'Z': the letter key's own, numbered
+// along the keyboard's rows; nothing for any other character.
+constexpr std::optional<std::uint8_t> AltLetter(char letter) {
+  constexpr std::string_view kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  constexpr std::uint8_t kFirst[] = {kAltQ, kAltA, kAltZ};
+  for (int row = 0; row < 3; ++row) {
+    const std::size_t at = kRows[row].find(letter);
+    if (at != std::string_view::npos) return static_cast<std::uint8_t>(kFirst[row] + at);
+  }
+  return std::nullopt;
 }
 
 }  // namespace vingurkas::scan
