@@ -11,19 +11,12 @@ target_link_libraries(vingurkas_web PRIVATE vingurkas_game_run vingurkas_online_
 set_target_properties(vingurkas_web PROPERTIES OUTPUT_NAME vingurkas SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(vingurkas_web PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-  -sMODULARIZE -sEXPORT_NAME=createVingurkas -sENVIRONMENT=web -sINVOKE_RUN=0
+  -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createVingurkas -sENVIRONMENT=web -sINVOKE_RUN=0
   -sALLOW_MEMORY_GROWTH
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString,stringToUTF8,lengthBytesUTF8)
 
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/site/*)
-# The QR code of the join link is drawn by an npm package, kept at the version of
-# web/package-lock.json; `make web` installs it (npm ci) before building.
-set(qr_library ${CMAKE_CURRENT_LIST_DIR}/node_modules/qrcode-generator/dist/qrcode.js)
-if(NOT EXISTS ${qr_library})
-  message(FATAL_ERROR "${qr_library} is missing: run `npm ci` in ${CMAKE_CURRENT_LIST_DIR} (make web does)")
-endif()
-list(APPEND page_files ${qr_library})
 set(copied "")
 foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
@@ -31,6 +24,16 @@ foreach(file ${page_files})
                      DEPENDS ${file} VERBATIM)
   list(APPEND copied ${site}/${name})
 endforeach()
+# The QR code of the join link is drawn by an npm package, kept at the version of
+# web/package-lock.json; `make web` installs it (npm ci) before building. Its ES module
+# goes in as qrcode.js, a name every server gives a JavaScript type.
+set(qr_library ${CMAKE_CURRENT_LIST_DIR}/node_modules/qrcode-generator/dist/qrcode.mjs)
+if(NOT EXISTS ${qr_library})
+  message(FATAL_ERROR "${qr_library} is missing: run `npm ci` in ${CMAKE_CURRENT_LIST_DIR} (make web does)")
+endif()
+add_custom_command(OUTPUT ${site}/qrcode.js COMMAND ${CMAKE_COMMAND} -E copy ${qr_library} ${site}/qrcode.js
+                   DEPENDS ${qr_library} VERBATIM)
+list(APPEND copied ${site}/qrcode.js)
 
 # The tab's icon is the game's own, as a native build draws it (its packaging folder).
 set(VINGURKAS_PAGE_ICONS "" CACHE PATH "The folder where a native build leaves its icon-SIZE.png files")

@@ -2,7 +2,7 @@
 // The messages between the relay and its peers: binary WebSocket messages, one message
 // per frame, little-endian, first byte the kind. Every message has a fixed layout (or a
 // count that fixes it); anything else is malformed and refused. The browser's peer
-// reads and writes the same bytes with a DataView.
+// runs this same code in its program; its page only carries the bytes.
 //
 //   peer -> relay
 //     1 Hello        u16 protocol, u8 role (0 seat, 1 watcher), u8 n, n bytes program version,

@@ -4,12 +4,10 @@
 // that has gone down or up since the last look is told to the game (src/host/browser/
 // browser_gamepads.h says which key it gives); the game numbers the gamepads as the
 // window numbers its controllers, and the number is shown for a moment over the stage.
-'use strict';
-
 // `game` reaches the running game: connected(slot) and disconnected(slot) give the
 // controller's number (0 for none), pressed(slot, button) whether the button gave a key,
 // released(slot, button) lets the game stop repeating a held arrow.
-function createGamepads(game) {
+export function createGamepads(game) {
   const kLookEveryMs = 8;
   const kNoticeMs = 3000;
   const known = new Map();  // slot (Gamepad.index) -> { id, down: the buttons held at the last look }

@@ -2,9 +2,9 @@
 // copies it, and its QR code for a phone's camera. The code comes from qrcode-generator
 // (qrcode.js, copied into the site at build time from web/node_modules), so the page
 // fetches nothing for it.
-'use strict';
+import qrcode from './qrcode.js';
 
-function showJoinLink(link) {
+export function showJoinLink(link) {
   const field = document.getElementById('join-link');
   const said = document.getElementById('copy-said');
   field.value = link;

@@ -2,13 +2,13 @@
 // relay: it opens it, says the program's hello each time it opens, queues the relay's
 // messages for the game to take at its sync points, and opens it again when it drops (a
 // phone that slept, a network that came back), with nothing asked of the player. The
-// session's rules are the program's (src/host/browser/browser_peer.h); here are only the
+// session's rules are the program's (src/online/page_link.h); here are only the
 // link and what the panel beside the picture says about the session.
-'use strict';
+import { rosterOf, showRoster } from './roster.js';
 
 // `wake` cuts the game's wait short when a message comes; `seated(seat)` hears the
 // page's seat (0 watching) whenever the relay gives it one.
-function createOnline({ wake, seated }) {
+export function createOnline({ wake, seated }) {
   const kWelcome = 65;
   const kRetryFirstMs = 250;
   const kRetryLongestMs = 2000;
@@ -134,7 +134,7 @@ function createOnline({ wake, seated }) {
       seated(seat);
       show();
     },
-    // Who is connected (roster.js), each time the relay says it has changed.
+    // Who is connected, each time the relay says it has changed.
     roster(states, watchers) {
       state.roster = rosterOf(states, watchers);
       show();

@@ -1,8 +1,6 @@
 // Who is in the online session, as the relay tells it: a line for each seat and one for
 // the watchers, in the panel beside the picture. `states` holds the relay's seat states
 // (src/online/protocol.h, Roster), seat 1 first.
-'use strict';
-
 const kSeatStateNames = ['open', 'playing', 'away', 'gone', 'finished'];
 const kSeatStateTexts = {
   open: 'nobody yet',
@@ -12,12 +10,12 @@ const kSeatStateTexts = {
   finished: 'finished',
 };
 
-function rosterOf(states, watchers) {
+export function rosterOf(states, watchers) {
   return { seats: states.map((state) => kSeatStateNames[state] ?? 'open'), watchers };
 }
 
 // Fills `list` (a <ul>) with the roster's lines; `mySeat` is this page's seat, 0 watching.
-function showRoster(list, roster, mySeat) {
+export function showRoster(list, roster, mySeat) {
   if (!list || !roster) return;
   const lines = roster.seats.map((state, i) =>
     `Seat ${i + 1}${i + 1 === mySeat ? ' (you)' : ''}: ${kSeatStateTexts[state]}`);

@@ -2,8 +2,6 @@
 // would: shown at the first touch of the page unless a keyboard has been used. Each
 // button acts as the finger comes down (no wait for a click, no double-tap zoom), and the
 // name field takes the phone's own keyboard, each character typed as that key.
-'use strict';
-
 // The two steering buttons of each seat of an online session. The game reads one key
 // buffer for all its players, so two phones that both typed PgUp and PgDn would steer
 // both their runners at once: each seat's buttons type keys of their own. They are keys
@@ -23,7 +21,7 @@ const kSteeringKeys = [
 
 // `press(code, key, text, modifiers)` types a key as a keydown with those KeyboardEvent
 // fields would; `holdArrow(right, down)` types an arrow that repeats while held.
-function createTouchControls({ press, holdArrow }) {
+export function createTouchControls({ press, holdArrow }) {
   const panels = [document.getElementById('touch-steer'), document.getElementById('touch-keys')];
   const field = document.getElementById('touch-name');
   const form = document.getElementById('touch-name-form');

@@ -115,13 +115,14 @@ describe('the page', () => {
       ['a vingurkas.js that is not the game', async (context) => context.route('**/vingurkas.js', (route) =>
         route.fulfill({ status: 200, contentType: 'text/javascript', body: 'var half = ' })),
        /vingurkas\.js is missing or damaged/],
-      ['page.js missing', site404('page.js'), /page\.js could not be loaded/],
+      ['page.js missing', site404('page.js'), /page\.js or one it imports could not be loaded/],
+      ['a file page.js imports missing', site404('sound.js'), /page\.js or one it imports could not be loaded/],
       ['no WebAssembly', (context) => context.addInitScript(() => { delete window.WebAssembly; }),
        /it has no WebAssembly/],
     ];
     for (const [what, setup, message] of cases) {
       const page = await kit.openPage('', { setup });
-      if (what === 'page.js missing') {
+      if (what.includes('page.js')) {
         await page.waitForFunction(() => document.getElementById('overlay-text').textContent !== '');
       }
       const text = await overlayText(page);

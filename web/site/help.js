@@ -1,0 +1,22 @@
+// The help beside the picture folds away and stays so on the next visit.
+export function foldableHelp() {
+  const side = document.getElementById('side');
+  const helpButton = document.getElementById('help-button');
+  function showHelp(shown) {
+    side.classList.toggle('folded', !shown);
+    helpButton.setAttribute('aria-expanded', String(shown));
+    try {
+      localStorage.setItem('vingurkas.help', shown ? 'shown' : 'folded');
+    } catch {
+      // A browser that keeps nothing shows the help every time.
+    }
+  }
+  let stored = null;
+  try {
+    stored = localStorage.getItem('vingurkas.help');
+  } catch {
+    // As above.
+  }
+  showHelp(stored !== 'folded');
+  helpButton.addEventListener('click', () => showHelp(side.classList.contains('folded')));
+}
