@@ -8,7 +8,8 @@
 //     1 Hello        u16 protocol, u8 role (0 seat, 1 watcher), u8 n, n bytes program version,
 //                    u64 rejoin: the token of the seat this peer held before its link
 //                    dropped (0 on a first join)
-//     2 Horizon      u64 earliest stamp this seat may still ask for
+//     2 Horizon      u64 earliest stamp this seat may still ask for (its own time plus the
+//                    input delay: the relay counts no more than a little past frontier + delay)
 //     3 AskKey       u64 asked stamp, u8 code, u8 scan
 //     4 Fingerprint  u32 virtual second (1, 2, 3, ... in turn), u64 hash
 //     5 Done         u64 virtual time of the end, u8 ended (1) or stopped (0)

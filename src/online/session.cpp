@@ -4,15 +4,24 @@
 #include <random>
 
 namespace vingurkas::online {
+namespace {
+
+// A link whose seat came back on another, or that has gone: whatever it still sends is
+// refused, as from any peer that is not in the session.
+const char* const kForgotten = "a peer the session no longer knows";
+
+bool InLogOrder(const LoggedKey& a, const LoggedKey& b) { return a.at != b.at ? a.at < b.at : a.seat < b.seat; }
+
+}  // namespace
 
 Session::Session(const SessionOptions& options) : options_(options), seats_(static_cast<std::size_t>(options.seats)) {}
 
-PeerId Session::Join(Role wanted, const TimeOfDay& time_of_day, std::uint64_t rejoin) {
+PeerId Session::Join(Role wanted, const TimeOfDay& time_of_day, std::uint64_t rejoin_secret) {
   const PeerId id = next_peer_++;
   Peer peer;
   if (wanted == Role::Seat) {
     const auto own = std::find_if(seats_.begin(), seats_.end(),
-                                  [rejoin](const Seat& s) { return rejoin != 0 && s.rejoin == rejoin; });
+                                  [rejoin_secret](const Seat& s) { return rejoin_secret != 0 && s.rejoin_secret == rejoin_secret; });
     auto seat = own;
     if (own != seats_.end()) {
       // The same player, back: its horizon still stands, its keys in the log are its own.
@@ -21,28 +30,30 @@ PeerId Session::Join(Role wanted, const TimeOfDay& time_of_day, std::uint64_t re
         peers_.erase(*own->occupant);
       }
       own->holding = !own->finished;
+      own->stalled = false;
       own->horizon = std::max(own->horizon, frontier_);
     } else {
-      seat = std::find_if(seats_.begin(), seats_.end(), [](const Seat& s) { return !s.occupant && s.rejoin == 0; });
+      seat = std::find_if(seats_.begin(), seats_.end(), [](const Seat& s) { return !s.occupant && s.rejoin_secret == 0; });
       if (seat == seats_.end()) {
         seat = std::find_if(seats_.begin(), seats_.end(), [](const Seat& s) { return !s.occupant && !s.holding; });
       }
       if (seat != seats_.end()) {
-        // A newcomer holds the frontier from where it stands.
+        // A newcomer holds the frontier from where it stands; the seat's key allowance
+        // stays as it was, so a peer expelled and back at once has no fresh one.
         seat->holding = true;
         seat->finished = false;
+        seat->stalled = false;
         seat->horizon = frontier_;
-        seat->tokens = kKeyBurst;
-        seat->last_key_at = frontier_;
         std::random_device device;  // the kernel's generator on Linux
         do {
-          seat->rejoin = std::uint64_t{device()} << 32 | device();
-        } while (seat->rejoin == 0);
+          seat->rejoin_secret = std::uint64_t{device()} << 32 | device();
+        } while (seat->rejoin_secret == 0);
       }
     }
     if (seat != seats_.end()) {
       seat->occupant = id;
-      ++seat->token;
+      seat->holding_since.reset();
+      ++seat->generation;
       peer.seat = static_cast<int>(seat - seats_.begin()) + 1;
       if (!start_) start_ = options_.start.value_or(time_of_day);
       if (std::all_of(seats_.begin(), seats_.end(), [](const Seat& s) { return s.occupant.has_value(); })) {
@@ -67,7 +78,7 @@ Welcome Session::WelcomeFor(PeerId peer) const {
   welcome.start_hundredths =
       static_cast<std::uint32_t>(((start.hours * 60 + start.minutes) * 60 + start.seconds) * 100 + start.hundredths);
   welcome.delay = options_.delay;
-  if (welcome.seat > 0) welcome.rejoin = seats_[static_cast<std::size_t>(welcome.seat - 1)].rejoin;
+  if (welcome.seat > 0) welcome.rejoin = seats_[static_cast<std::size_t>(welcome.seat - 1)].rejoin_secret;
   return welcome;
 }
 
@@ -78,16 +89,49 @@ std::uint64_t Session::Leave(PeerId peer) {
   peers_.erase(found);
   if (gone.seat == 0) return 0;
   DropPending(gone.seat);
-  Seat& seat = seats_[static_cast<std::size_t>(gone.seat - 1)];
+  Seat& seat = SeatNumbered(gone.seat);
   seat.occupant.reset();
+  seat.holding_since.reset();
   if (gone.finished) seat.holding = false;
-  return ++seat.token;
+  return ++seat.generation;
 }
 
-void Session::SeatExpired(int seat_number, std::uint64_t token) {
+void Session::SeatExpired(int seat_number, std::uint64_t generation) {
   if (seat_number < 1 || seat_number > options_.seats) return;
-  Seat& seat = seats_[static_cast<std::size_t>(seat_number - 1)];
-  if (seat.token == token && !seat.occupant) seat.holding = false;
+  Seat& seat = SeatNumbered(seat_number);
+  if (seat.generation == generation && !seat.occupant) seat.holding = false;
+}
+
+Session::StallCheck Session::CheckStalls(WallClock::time_point now, WallClock::duration grace) {
+  StallCheck check;
+  if (!start_ || (options_.wait && !all_joined_)) return check;
+  // A seat waits when its own time has reached the frontier: its horizon is the delay past it.
+  const VirtualTime waiting_at = SaturatingAdd(frontier_, options_.delay);
+  const bool someone_waits =
+      std::any_of(seats_.begin(), seats_.end(), [&](const Seat& s) { return s.holding && s.horizon >= waiting_at; });
+  for (Seat& seat : seats_) {
+    const bool at_frontier = seat.occupant && seat.holding && seat.horizon <= frontier_;
+    if (!at_frontier) {
+      seat.holding_since.reset();
+      continue;
+    }
+    // The frontier moving on by the delay is the game going on: the count starts again.
+    if (seat.holding_since && frontier_ >= SaturatingAdd(seat.held_from, options_.delay)) seat.holding_since.reset();
+    if (!seat.holding_since) {
+      if (!someone_waits) continue;
+      seat.holding_since = now;
+      seat.held_from = frontier_;
+    }
+    if (now - *seat.holding_since >= grace) {
+      seat.holding = false;
+      seat.stalled = true;
+      seat.holding_since.reset();
+      check.released = true;
+    } else if (!check.next || *seat.holding_since + grace < *check.next) {
+      check.next = *seat.holding_since + grace;
+    }
+  }
+  return check;
 }
 
 void Session::Expel(PeerId peer) {
@@ -95,47 +139,65 @@ void Session::Expel(PeerId peer) {
   if (seat == 0) return;
   DropPending(seat);
   // It may not come back, and its seat is free for a newcomer once its link is gone.
-  seats_[static_cast<std::size_t>(seat - 1)].rejoin = 0;
+  SeatNumbered(seat).rejoin_secret = 0;
 }
 
 void Session::DropPending(int seat) {
-  if (seat != 0) std::erase_if(pending_, [seat](const LoggedKey& key) { return key.seat == seat; });
+  if (seat == 0) return;
+  std::erase_if(pending_, [seat](const LoggedKey& key) { return key.seat == seat; });
+  SeatNumbered(seat).pending = 0;
 }
 
 std::optional<std::string> Session::Take(PeerId peer, const Horizon& horizon) {
+  if (!Knows(peer)) return kForgotten;
   const int seat_number = SeatOf(peer);
   if (seat_number == 0) return "a watcher sent a horizon";
-  Seat& seat = seats_[static_cast<std::size_t>(seat_number - 1)];
+  Seat& seat = SeatNumbered(seat_number);
   // A horizon never comes back: the seat has said it asks for nothing earlier.
-  seat.horizon = std::max(seat.horizon, horizon.at);
+  const VirtualTime farthest = SaturatingAdd(frontier_, SaturatingAdd(options_.delay, kHorizonSlack));
+  seat.horizon = std::max(seat.horizon, std::min(horizon.at, farthest));
+  if (seat.stalled && seat.horizon >= frontier_) {
+    seat.stalled = false;
+    seat.holding = true;
+  }
   return std::nullopt;
 }
 
 std::optional<std::string> Session::Take(PeerId peer, const AskKey& ask) {
+  if (!Knows(peer)) return kForgotten;
   const int seat_number = SeatOf(peer);
   if (seat_number == 0) return "a watcher sent a key";
   if (!IsDeliverableKey(ask.key)) {
     return "key code " + std::to_string(ask.key.code) + ":" + std::to_string(ask.key.scan) +
            " cannot come from a keyboard";
   }
-  Seat& seat = seats_[static_cast<std::size_t>(seat_number - 1)];
+  Seat& seat = SeatNumbered(seat_number);
   const VirtualTime at = std::max(ask.at, frontier_);
-  if (at > std::max(seat.horizon, frontier_) + kFarthestAsk) return "a key asked for too far ahead";
-  if (at > seat.last_key_at) {
-    seat.tokens = std::min(kKeyBurst, seat.tokens + ToSeconds(at - seat.last_key_at) * kKeysPerSecond);
-    seat.last_key_at = at;
+  const VirtualTime seat_time = std::max(seat.horizon, frontier_);
+  if (at > SaturatingAdd(seat_time, kFarthestAsk)) return "a key asked for too far ahead";
+  // The allowance refills with the seat's own time, which its horizon bounds, and not
+  // with the stamps it asks for: keys asked far apart in the future earn nothing.
+  if (seat_time > seat.allowance_at) {
+    seat.key_allowance = std::min(kKeyBurst, seat.key_allowance + ToSeconds(seat_time - seat.allowance_at) * kKeysPerSecond);
+    seat.allowance_at = seat_time;
   }
-  if (seat.tokens < 1) return "keys faster than a person types";
-  seat.tokens -= 1;
-  pending_.push_back({at, seat_number, ask.key});
+  if (seat.key_allowance < 1 || seat.pending >= kMaxPendingKeysPerSeat) return std::nullopt;
+  seat.key_allowance -= 1;
+  ++seat.pending;
+  // In log order from the start: after the keys of an earlier stamp, or of the same
+  // stamp and a seat not after this one, so keys of one seat and stamp keep their order.
+  const LoggedKey key{at, seat_number, ask.key};
+  pending_.insert(std::upper_bound(pending_.begin(), pending_.end(), key, InLogOrder), key);
   return std::nullopt;
 }
 
 std::optional<std::string> Session::Take(PeerId peer, const Fingerprint& fingerprint) {
-  Peer& sender = peers_.at(peer);
+  const auto found = peers_.find(peer);
+  if (found == peers_.end()) return kForgotten;
+  Peer& sender = found->second;
   if (fingerprint.second != sender.next_second) return "a fingerprint out of turn";
   const VirtualTime at = VirtualTime{fingerprint.second} * kBaseRateHz;
-  if (frontier_ != kNoFrontier && at > frontier_ + kBaseRateHz) return "a fingerprint from past the frontier";
+  if (at > SaturatingAdd(frontier_, kBaseRateHz)) return "a fingerprint from past the frontier";
   ++sender.next_second;
   const auto [known, fresh] = fingerprints_.try_emplace(fingerprint.second, fingerprint.hash);
   if (!fresh && known->second != fingerprint.hash && !out_of_step_) {
@@ -146,12 +208,15 @@ std::optional<std::string> Session::Take(PeerId peer, const Fingerprint& fingerp
 }
 
 std::optional<std::string> Session::Take(PeerId peer, const Done& done) {
-  Peer& sender = peers_.at(peer);
+  const auto found = peers_.find(peer);
+  if (found == peers_.end()) return kForgotten;
+  Peer& sender = found->second;
   if (sender.finished) return "the end reported twice";
   sender.finished = true;
   if (sender.seat != 0) {
-    Seat& seat = seats_[static_cast<std::size_t>(sender.seat - 1)];
+    Seat& seat = SeatNumbered(sender.seat);
     seat.holding = false;
+    seat.stalled = false;
     seat.finished = true;
   }
   if (!finished_at_ || (done.ended && !program_ended_) || (done.ended == program_ended_ && done.at > *finished_at_)) {
@@ -192,12 +257,10 @@ Broadcast Session::Advance() {
     }
     // No seat at all: the session pauses where it stands.
   }
-  std::stable_sort(pending_.begin(), pending_.end(), [](const LoggedKey& a, const LoggedKey& b) {
-    return a.at != b.at ? a.at < b.at : a.seat < b.seat;
-  });
   const auto passed = std::find_if(pending_.begin(), pending_.end(), [&](const LoggedKey& k) { return k.at >= frontier_; });
   broadcast.keys.assign(pending_.begin(), passed);
   pending_.erase(pending_.begin(), passed);
+  for (const LoggedKey& key : broadcast.keys) --SeatNumbered(key.seat).pending;
   log_.insert(log_.end(), broadcast.keys.begin(), broadcast.keys.end());
   const std::uint8_t waiting = WaitingFor();
   if (sent_frontier_ != frontier_ || sent_waiting_ != waiting || !broadcast.keys.empty()) {
@@ -215,8 +278,8 @@ Roster Session::CurrentRoster() const {
     if (seat.finished) {
       state = SeatState::Finished;
     } else if (seat.occupant) {
-      state = SeatState::Playing;
-    } else if (seat.token > 0) {
+      state = seat.stalled ? SeatState::Away : SeatState::Playing;
+    } else if (seat.generation > 0) {
       state = seat.holding ? SeatState::Away : SeatState::Gone;
     }
     roster.seats.push_back(state);

@@ -14,6 +14,9 @@ inline constexpr VirtualTime kClockTickUnits = 65536;
 inline constexpr VirtualTime kTonePeriodUnits = 2048;
 inline constexpr VirtualTime kDayUnits = VirtualTime{86400} * kBaseRateHz;
 
+// a + b, or the last time there is when that would wrap: "no limit" plus anything stays no limit.
+constexpr VirtualTime SaturatingAdd(VirtualTime a, VirtualTime b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
 constexpr double ToSeconds(VirtualTime t) { return static_cast<double>(t) / kBaseRateHz; }
 constexpr VirtualTime FromMicroseconds(std::uint64_t us) { return us * kBaseRateHz / 1000000; }
 

@@ -68,8 +68,11 @@ TEST(RelayRefusals, EachRuleBreakerIsToldWhyAndTheSessionGoesOn) {
   {
     RawPeer typist(relay.Port(), good);
     typist.Send(HelloFrom(Role::Seat));
-    for (int i = 0; i < 41; ++i) typist.Send(Encode(PeerMessage{AskKey{1, Key::Ordinary('q')}}));
-    EXPECT_EQ(typist.LastWord(), "keys faster than a person types");
+    // Keys over the rate are dropped and cost nothing: the link is still there to be
+    // refused for the next rule it breaks.
+    for (int i = 0; i < 100; ++i) typist.Send(Encode(PeerMessage{AskKey{1, Key::Ordinary('q')}}));
+    typist.Send(Encode(PeerMessage{AskKey{1, Key::Extended(0xee)}}));
+    EXPECT_EQ(typist.LastWord(), "key code 0:238 cannot come from a keyboard");
   }
   {
     RawPeer big(relay.Port(), good);

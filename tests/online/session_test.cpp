@@ -3,6 +3,8 @@
 // and the fingerprints of one second must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "online/peer_session.h"
 #include "online/session.h"
 
@@ -12,10 +14,11 @@ namespace {
 constexpr VirtualTime kMs = kBaseRateHz / 1000;
 const TimeOfDay kNoon{12, 0, 0, 0};
 
-SessionOptions Seats(int seats, bool wait = false) {
+SessionOptions Seats(int seats, bool wait = false, VirtualTime delay = kDefaultInputDelay) {
   SessionOptions options;
   options.seats = seats;
   options.wait = wait;
+  options.delay = delay;
   return options;
 }
 
@@ -55,7 +58,7 @@ TEST(Session, FrontierIsTheLeastHorizonAndKeysAreLoggedInStampAndSeatOrder) {
 }
 
 TEST(Session, WaitHoldsTheStartUntilEverySeatHasJoined) {
-  Fixture f(Seats(2, true));
+  Fixture f(Seats(2, true, kBaseRateHz));
   const PeerId one = f.Seat();
   f.Horizon(one, 500 * kMs);
   EXPECT_EQ(f.session.Advance().frontier->at, 0u);
@@ -66,7 +69,7 @@ TEST(Session, WaitHoldsTheStartUntilEverySeatHasJoined) {
 }
 
 TEST(Session, AGoneSeatHoldsOnlyThroughItsGraceAndNoSeatPauses) {
-  Fixture f(Seats(2));
+  Fixture f(Seats(2, false, kBaseRateHz));
   const PeerId one = f.Seat(), two = f.Seat();
   f.Horizon(one, 100 * kMs);
   f.Horizon(two, 400 * kMs);
@@ -219,44 +222,60 @@ TEST(Session, PeersPastTheSeatsWatchAndMayNotType) {
   EXPECT_TRUE(f.session.Take(late, online::Horizon{0}));
 }
 
-TEST(Session, RefusesKeysNoPersonCouldType) {
+TEST(Session, RefusesKeysNoKeyboardSendsAndDropsThoseOverTheRate) {
   struct Case {
     const char* name;
     std::vector<AskKey> asks;
     const char* refusal;
+    std::size_t least_logged, most_logged;
     bool horizon_follows = true;  // the seat's horizon keeps up with its keys
   };
-  std::vector<AskKey> word, flood, steady;
-  for (int i = 0; i < 40; ++i) word.push_back({100 * kMs, Key::Ordinary('a')});
-  flood = word;
-  flood.push_back({100 * kMs, Key::Ordinary('a')});
-  for (int i = 0; i < 400; ++i) steady.push_back({VirtualTime(i) * 50 * kMs, Key::Ordinary('a')});
+  const auto held = [](int per_second, int seconds, VirtualTime from = 0) {
+    std::vector<AskKey> asks;
+    for (int i = 0; i < per_second * seconds; ++i) {
+      asks.push_back({from + VirtualTime(i) * kBaseRateHz / VirtualTime(per_second), Key::Extended(0x4b)});
+    }
+    return asks;
+  };
+  std::vector<AskKey> word(40, AskKey{100 * kMs, Key::Ordinary('a')});
+  std::vector<AskKey> flood(41, AskKey{100 * kMs, Key::Ordinary('a')});
+  // Left held at 30 a second for a minute, and a name typed in one go while it is held.
+  std::vector<AskKey> held_and_typing = held(30, 60);
+  for (int i = 0; i < 10; ++i) held_and_typing.push_back({30 * kBaseRateHz + VirtualTime(i) * kMs, Key::Ordinary('n')});
+  std::stable_sort(held_and_typing.begin(), held_and_typing.end(), [](const AskKey& a, const AskKey& b) { return a.at < b.at; });
   const Case cases[] = {
-      {"a word typed in one go", word, nullptr},
-      {"one key more than that at once", flood, "keys faster than a person types"},
-      {"twenty keys a second for twenty seconds", steady, nullptr},
-      {"a key the keyboard cannot deliver", {{0, Key::Extended(0xee)}}, "key code 0:238 cannot come from a keyboard"},
-      {"a key asked for a minute ahead", {{60 * kBaseRateHz, Key::Ordinary('a')}}, "a key asked for too far ahead", false},
+      {"a word typed in one go", word, nullptr, 40, 40},
+      {"one key more than that at once is dropped", flood, nullptr, 40, 40},
+      {"a key held at 30 a second, with typing", held_and_typing, nullptr, held_and_typing.size(), held_and_typing.size()},
+      {"a key held at 60 a second keeps the rate's worth", held(60, 20), nullptr, 40 * 20, 40 + 40 * 20},
+      {"a key the keyboard cannot deliver", {{0, Key::Extended(0xee)}}, "key code 0:238 cannot come from a keyboard", 0, 0},
+      {"a key asked for a minute ahead", {{60 * kBaseRateHz, Key::Ordinary('a')}}, "a key asked for too far ahead", 0, 0, false},
   };
   for (const Case& c : cases) {
     Fixture f(Seats(1));
     const PeerId seat = f.Seat();
     std::optional<std::string> refusal;
+    std::size_t logged = 0;
     for (const AskKey& ask : c.asks) {
       if (c.horizon_follows) f.Horizon(seat, ask.at);
       refusal = f.session.Take(seat, ask);
       if (refusal) break;
+      logged += f.session.Advance().keys.size();
     }
     EXPECT_EQ(refusal.value_or(""), c.refusal ? c.refusal : "") << c.name;
     // The relay expels a seat it refuses: what it typed and is not final goes with it.
     if (refusal) f.session.Expel(seat);
-    f.Horizon(seat, kNoFrontier - 1);
-    EXPECT_EQ(f.session.Advance().keys.size(), refusal ? 0u : c.asks.size()) << c.name;
+    for (int step = 0; step < 10; ++step) {
+      f.Horizon(seat, kNoFrontier - 1);
+      logged += f.session.Advance().keys.size();
+    }
+    EXPECT_GE(logged, c.least_logged) << c.name;
+    EXPECT_LE(logged, c.most_logged) << c.name;
   }
 }
 
 TEST(Session, FingerprintsOfOneSecondMustAgree) {
-  Fixture f(Seats(2));
+  Fixture f(Seats(2, false, 10 * kBaseRateHz));
   const PeerId one = f.Seat(), two = f.Seat();
   f.Horizon(one, 5 * kBaseRateHz);
   f.Horizon(two, 5 * kBaseRateHz);
@@ -269,6 +288,163 @@ TEST(Session, FingerprintsOfOneSecondMustAgree) {
   EXPECT_FALSE(f.session.Take(two, Fingerprint{2, 23}));
   EXPECT_EQ(f.session.OutOfStep().value_or(""), "the game went out of step at second 2: the computers' pictures differ");
   EXPECT_EQ(f.session.Take(two, Fingerprint{10, 1}).value_or(""), "a fingerprint out of turn");
+}
+
+// Time near its end and horizons far past the frontier: the one "no limit" frontier and a
+// made-up horizon may neither wrap an addition nor move the frontier further than a seat's
+// own time could.
+TEST(Session, StampsNearTheEndOfTimeNeitherWrapNorJumpTheFrontier) {
+  {
+    Fixture f(Seats(2));
+    const PeerId one = f.Seat(), two = f.Seat();
+    const std::uint64_t secret = f.session.WelcomeFor(one).rejoin;
+    EXPECT_FALSE(f.session.Take(one, Done{90 * kMs, true}));
+    EXPECT_FALSE(f.session.Take(two, Done{90 * kMs, true}));
+    f.session.Advance();
+    ASSERT_EQ(f.session.FrontierAt(), kNoFrontier);
+    f.session.Leave(one);
+    const PeerId back = f.session.Join(Role::Seat, kNoon, secret);
+    ASSERT_EQ(f.session.SeatOf(back), 1);
+    EXPECT_FALSE(f.session.Take(back, AskKey{0, Key::Ordinary('a')})) << "a key of a seat back after the end";
+    EXPECT_FALSE(f.session.Take(back, Fingerprint{1, 1})) << "a fingerprint after the end";
+  }
+  {
+    Fixture f(Seats(1));
+    const PeerId one = f.Seat();
+    f.Horizon(one, kNoFrontier - 1);
+    f.session.Advance();
+    EXPECT_EQ(f.session.FrontierAt(), kDefaultInputDelay + kHorizonSlack) << "a horizon counts up to the delay ahead";
+    EXPECT_FALSE(f.session.Take(one, AskKey{200 * kMs, Key::Ordinary('a')})) << "a key after a horizon at the top";
+    EXPECT_FALSE(f.session.Take(one, Fingerprint{1, 1})) << "a fingerprint after a horizon at the top";
+  }
+}
+
+// A seat that claims its horizon is far ahead and asks for keys a twentieth of a second
+// apart: the keys get no allowance from stamps it only names, and a seat expelled and back
+// at once, with a fresh hello, finds the allowance it left.
+TEST(Session, TheKeyAllowanceFollowsTheSeatsOwnTimeAndStaysWithTheSeat) {
+  Fixture f(Seats(1));
+  const PeerId cheat = f.Seat();
+  f.Horizon(cheat, VirtualTime{10'000'000} * kBaseRateHz);
+  for (int i = 0; i < 190; ++i) {
+    EXPECT_FALSE(f.session.Take(cheat, AskKey{VirtualTime(i) * kBaseRateHz / 20, Key::Ordinary('x')}));
+  }
+  f.session.Advance();
+  EXPECT_LE(f.session.FrontierAt(), kDefaultInputDelay + kHorizonSlack);
+  f.session.Expel(cheat);
+  f.session.Leave(cheat);
+  const PeerId again = f.Seat();
+  ASSERT_EQ(f.session.SeatOf(again), 1);
+  for (int i = 0; i < 40; ++i) EXPECT_FALSE(f.session.Take(again, AskKey{100 * kMs, Key::Ordinary('y')}));
+  f.Horizon(again, 100 * kMs);
+  for (int step = 1; step <= 300; ++step) {
+    f.session.Advance();
+    f.Horizon(again, VirtualTime(step) * 100 * kMs);
+  }
+  const std::size_t expected_most = static_cast<std::size_t>(kKeyBurst + 1 + (kDefaultInputDelay + kHorizonSlack) * kKeysPerSecond / kBaseRateHz);
+  EXPECT_LE(f.session.Log().size(), expected_most) << "the first link's keys and the second's share one allowance";
+  EXPECT_GE(f.session.Log().size(), 1u);
+}
+
+// With a long input delay a seat may have more keys waiting for the frontier than a person
+// could mean; past a keyboard buffer's worth a few times over they are dropped, not kept.
+TEST(Session, ASeatsPendingKeysAreCapped) {
+  Fixture f(Seats(2, false, 4 * kBaseRateHz));
+  const PeerId typist = f.Seat();
+  f.Seat();  // holds the frontier at 0
+  // A key a millisecond from each second of the seat's own time on: forty a second is
+  // within the rate, and four seconds of them are more than the cap.
+  for (VirtualTime second = 1; second <= 4; ++second) {
+    f.Horizon(typist, second * kBaseRateHz);
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_FALSE(f.session.Take(typist, AskKey{second * kBaseRateHz + VirtualTime(i) * kMs, Key::Ordinary('z')}));
+    }
+  }
+  std::size_t logged = 0;
+  for (int step = 0; step < 3; ++step) {
+    for (PeerId peer : {typist, typist + 1}) f.Horizon(peer, kNoFrontier - 1);
+    logged += f.session.Advance().keys.size();
+  }
+  EXPECT_EQ(logged, kMaxPendingKeysPerSeat);
+  const auto in_order = [](const LoggedKey& a, const LoggedKey& b) { return a.at < b.at; };
+  EXPECT_TRUE(std::is_sorted(f.session.Log().begin(), f.session.Log().end(), in_order));
+}
+
+// What a link sends after its seat came back on another one (a read that completes late)
+// is refused like any message from a peer the session does not know, never thrown on.
+TEST(Session, MessagesOfAForgottenPeerAreRefused) {
+  Fixture f(Seats(1));
+  const PeerId old_link = f.Seat();
+  const PeerId back = f.session.Join(Role::Seat, kNoon, f.session.WelcomeFor(old_link).rejoin);
+  ASSERT_FALSE(f.session.Knows(old_link));
+  const std::string forgotten = "a peer the session no longer knows";
+  EXPECT_EQ(f.session.Take(old_link, online::Horizon{10}).value_or(""), forgotten);
+  EXPECT_EQ(f.session.Take(old_link, AskKey{10, Key::Ordinary('a')}).value_or(""), forgotten);
+  EXPECT_EQ(f.session.Take(old_link, Fingerprint{1, 5}).value_or(""), forgotten);
+  EXPECT_EQ(f.session.Take(old_link, Done{10, true}).value_or(""), forgotten);
+  EXPECT_EQ(f.session.Leave(old_link), 0u);
+  EXPECT_EQ(f.session.SeatOf(back), 1) << "the seat stays with the link that came back";
+}
+
+// A seat that holds the frontier while another waits at it: a frozen program, or one that
+// never sends a horizon, is let go after the grace in the relay's wall time; a seat whose
+// horizon keeps the game going by the input delay within it, or that nobody waits for, is not.
+TEST(Session, ASeatThatHoldsAWaitingSeatBackPastTheGraceIsAway) {
+  using std::chrono::milliseconds;
+  constexpr auto kGrace = milliseconds(3000);
+  const WallClock::time_point t0{};
+  struct Case {
+    const char* name;
+    VirtualTime step_a_second;  // how far the slow seat's horizon moves each wall second
+    bool other_waits;
+    bool away;
+  };
+  const Case cases[] = {
+      {"a frozen seat", 0, true, true},
+      {"a seat creeping a millisecond a second", kMs, true, true},
+      {"a slow seat that keeps the game going", kDefaultInputDelay, true, false},
+      {"a frozen seat nobody waits for", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f(Seats(2));
+    const PeerId slow = f.Seat(), other = f.Seat();
+    VirtualTime slow_at = 0;
+    bool released = false;
+    for (int second = 0; second <= 10 && !released; ++second) {
+      if (second > 0 && c.step_a_second > 0) {
+        slow_at += c.step_a_second;
+        f.Horizon(slow, slow_at);
+      }
+      f.session.Advance();
+      f.Horizon(other, c.other_waits ? f.session.FrontierAt() + kDefaultInputDelay : f.session.FrontierAt() + 10 * kMs);
+      f.session.Advance();
+      const Session::StallCheck check = f.session.CheckStalls(t0 + milliseconds(1000 * second), kGrace);
+      released = check.released;
+      if (!released && c.away) {
+        ASSERT_TRUE(check.next) << c.name;
+      }
+    }
+    EXPECT_EQ(released, c.away) << c.name;
+    if (!c.away) continue;
+    f.session.Advance();
+    EXPECT_EQ(f.session.CurrentRoster().seats[0], SeatState::Away) << c.name;
+    EXPECT_EQ(f.session.CurrentFrontier().waiting_for, 0b10) << c.name << ": the game goes on without it";
+    EXPECT_GT(f.session.FrontierAt(), slow_at) << c.name;
+
+    // Awake again: its horizon behind the frontier holds nobody; once it has caught up,
+    // it holds the frontier as before.
+    const VirtualTime frontier = f.session.FrontierAt();
+    f.Horizon(slow, frontier - 1);
+    f.Horizon(other, frontier + kDefaultInputDelay + 10 * kMs);
+    f.session.Advance();
+    EXPECT_GT(f.session.FrontierAt(), frontier) << c.name;
+    const VirtualTime caught_up = f.session.FrontierAt();
+    f.Horizon(slow, caught_up);
+    f.Horizon(other, caught_up + kDefaultInputDelay + 20 * kMs);
+    f.session.Advance();
+    EXPECT_EQ(f.session.FrontierAt(), caught_up) << c.name;
+    EXPECT_EQ(f.session.CurrentRoster().seats[0], SeatState::Playing) << c.name;
+  }
 }
 
 TEST(PeerSession, AScriptedSeatAsksForEachKeyADelayAheadAndKeepsItsHorizonAtTheNext) {
