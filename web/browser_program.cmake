@@ -35,6 +35,20 @@ add_custom_command(OUTPUT ${site}/qrcode.js COMMAND ${CMAKE_COMMAND} -E copy ${q
                    DEPENDS ${qr_library} VERBATIM)
 list(APPEND copied ${site}/qrcode.js)
 
+# The numbers the page shares with the program, written by the program's own definitions
+# into a module the page imports: a small program built here and run under node.
+add_executable(vingurkas_page_constants ${PROJECT_SOURCE_DIR}/tools/page_constants/main.cpp)
+target_link_libraries(vingurkas_page_constants PRIVATE vingurkas_online_rules)
+# One file, the wasm inside: the loader of this Emscripten would fetch() a separate one,
+# which node cannot do for a path.
+target_link_options(vingurkas_page_constants PRIVATE -sENVIRONMENT=node -sNODERAWFS -sSINGLE_FILE)
+# Node itself rather than the toolchain's emulator line, whose options today's node refuses.
+find_program(VINGURKAS_NODE NAMES node nodejs REQUIRED)
+add_custom_command(OUTPUT ${site}/game_constants.js
+                   COMMAND ${VINGURKAS_NODE} $<TARGET_FILE:vingurkas_page_constants> ${site}/game_constants.js
+                   DEPENDS vingurkas_page_constants VERBATIM)
+list(APPEND copied ${site}/game_constants.js)
+
 # The tab's icon is the game's own, as a native build draws it (its packaging folder).
 set(VINGURKAS_PAGE_ICONS "" CACHE PATH "The folder where a native build leaves its icon-SIZE.png files")
 if(VINGURKAS_PAGE_ICONS)

@@ -18,9 +18,10 @@ EM_JS(void, PageOpenLink, (const char* url, int url_length, const std::uint8_t* 
   Module.page.online.open(UTF8ToString(url, url_length), HEAPU8.slice(hello, hello + hello_length));
 });
 
-// The hello the page says when the link opens again from now on.
-EM_JS(void, PageSetHello, (const std::uint8_t* hello, int hello_length), {
-  Module.page.online.setHello(HEAPU8.slice(hello, hello + hello_length));
+// The program has taken a welcome of the link now open; from now on the page says this
+// hello when the link opens again.
+EM_JS(void, PageWelcomed, (const std::uint8_t* hello, int hello_length), {
+  Module.page.online.welcomed(HEAPU8.slice(hello, hello + hello_length));
 });
 
 EM_JS(void, PageSendMessage, (const std::uint8_t* bytes, int length), {
@@ -75,7 +76,7 @@ std::optional<RelayMessage> PageLink::Next(std::chrono::milliseconds wait) {
   if (const auto* welcome = std::get_if<Welcome>(&*decoded)) {
     // A link that comes back asks for this seat again.
     const Bytes hello = Encode(PeerMessage{Hello{kProtocolVersion, role_, VINGURKAS_VERSION, welcome->rejoin}});
-    PageSetHello(hello.data(), static_cast<int>(hello.size()));
+    PageWelcomed(hello.data(), static_cast<int>(hello.size()));
   }
   return decoded;
 }

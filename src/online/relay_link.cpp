@@ -16,8 +16,6 @@ namespace vingurkas::online {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kFirstRetry{250};
-constexpr std::chrono::milliseconds kLongestRetry{2000};
 constexpr std::chrono::milliseconds kConnectTime{10000};
 
 using PlainSocket = websocket::stream<beast::tcp_stream>;

@@ -18,13 +18,17 @@ namespace vingurkas::online {
 // long enough for a phone's hotspot or a Wi-Fi that comes back, short enough that a
 // relay that has gone for good is known to be gone within a minute.
 inline constexpr std::chrono::seconds kDefaultRejoinFor{60};
+// The first try comes soon, for a link that blinked; each wait is twice the last, up to
+// the longest, so that a relay that is away for a while is not hammered.
+inline constexpr std::chrono::milliseconds kFirstRetry{250};
+inline constexpr std::chrono::milliseconds kLongestRetry{2000};
 
 class RelayLink final : public PeerLink {
  public:
   // Connects and says hello; none, with `error` set, when the relay cannot be reached
   // or refuses before the WebSocket is up. A link that drops later is opened again for
-  // up to `rejoin_for` (first after 250 ms, then waiting twice as long each time, up to
-  // 2 s); zero gives up at once.
+  // up to `rejoin_for` (first after kFirstRetry, then waiting twice as long each time, up
+  // to kLongestRetry); zero gives up at once.
   static std::unique_ptr<RelayLink> Connect(const JoinLink& link, Role role, std::string& error,
                                             std::chrono::milliseconds rejoin_for = kDefaultRejoinFor);
   ~RelayLink() override;

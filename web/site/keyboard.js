@@ -1,4 +1,5 @@
 // The page's keyboard into the game: each keydown as the host's translator takes it.
+import { kKeyResult, kModifier } from './game_constants.js';
 import { game, wakeGame, withStrings } from './program.js';
 import { toggleFullScreen } from './screen.js';
 
@@ -9,8 +10,9 @@ export function holdStartKey(code) {
   startKey = code;
 }
 
-// A key into the game, as a keydown with these fields gives it; the answer's bit 1 says
-// the game took it (its browser action is dropped), bit 2 that it switches full screen.
+// A key into the game, as a keydown with these fields gives it (`modifiers`: kModifier's
+// bits); the answer's kKeyResult bits say whether the game took it (its browser action
+// is dropped) and whether it switches full screen.
 export function typeKey(code, key, text, modifiers) {
   if (!game.host) return 0;
   const result = withStrings([code, key, text], (codeText, keyText, typed) =>
@@ -21,12 +23,12 @@ export function typeKey(code, key, text, modifiers) {
 }
 
 function modifiersOf(event) {
-  return (event.shiftKey ? 1 : 0) |
-    (event.ctrlKey ? 2 : 0) |
-    (event.altKey ? 4 : 0) |
-    (event.getModifierState('AltGraph') ? 8 : 0) |
-    (event.metaKey ? 16 : 0) |
-    (event.getModifierState('NumLock') ? 32 : 0);
+  return (event.shiftKey ? kModifier.shift : 0) |
+    (event.ctrlKey ? kModifier.ctrl : 0) |
+    (event.altKey ? kModifier.alt : 0) |
+    (event.getModifierState('AltGraph') ? kModifier.altGraph : 0) |
+    (event.metaKey ? kModifier.meta : 0) |
+    (event.getModifierState('NumLock') ? kModifier.numLock : 0);
 }
 
 // `keyboardUsed` hears of every key, before the game does.
@@ -40,9 +42,9 @@ export function listenToKeyboard(keyboardUsed) {
     if (!game.host || event.isComposing) return;
     const text = [...event.key].length === 1 ? event.key : '';
     const result = typeKey(event.code, event.key, text, modifiersOf(event));
-    if (result & 1) event.preventDefault();
+    if (result & kKeyResult.taken) event.preventDefault();
     // Held down, Alt+Enter switches once, not on every repeat.
-    if (result & 2 && !event.repeat) toggleFullScreen();
+    if (result & kKeyResult.fullScreen && !event.repeat) toggleFullScreen();
   });
   document.addEventListener('keyup', (event) => {
     if (event.code === startKey) startKey = null;

@@ -4,16 +4,12 @@
 // phone that slept, a network that came back), with nothing asked of the player. The
 // session's rules are the program's (src/online/page_link.h); here are only the
 // link and what the panel beside the picture says about the session.
+import { kRejoin } from './game_constants.js';
 import { rosterOf, showRoster } from './roster.js';
 
 // `wake` cuts the game's wait short when a message comes; `seated(seat)` hears the
 // page's seat (0 watching) whenever the relay gives it one.
 export function createOnline({ wake, seated }) {
-  const kWelcome = 65;
-  const kRetryFirstMs = 250;
-  const kRetryLongestMs = 2000;
-  // A link that stays away this long is lost: the game stops as a native peer does.
-  const kGiveUpMs = 60000;
   // The frontier holds the game back for a moment on every busy link; longer is news.
   const kWaitNoticeMs = 300;
 
@@ -25,12 +21,15 @@ export function createOnline({ wake, seated }) {
   // belongs to the link before, and the relay would take it for a new peer's.
   let ready = false;
   let welcomed = false;  // once, by any link: after that a drop is worth a retry
+  // The first link closed with messages the game had not yet taken: whether it is worth
+  // a retry depends on whether a welcome was among them.
+  let closedUnread = false;
   let lost = false;
   let closed = false;
-  let retryMs = kRetryFirstMs;
+  let retryMs = kRejoin.firstMs;
   let awaySince = 0;
   let waitTimer = 0;
-  const state = { seat: null, seats: 0, waiting: 0, rejoins: 0, problem: null, connected: false, roster: null };
+  const state = { seat: null, seats: 0, waiting: '', rejoins: 0, problem: null, connected: false, roster: null };
   const panel = document.getElementById('online');
   const seatLine = document.getElementById('online-seat');
   const waitLine = document.getElementById('online-waiting');
@@ -58,14 +57,7 @@ export function createOnline({ wake, seated }) {
     };
     ws.onmessage = ({ data }) => {
       if (ws !== socket || !(data instanceof ArrayBuffer)) return;
-      const message = new Uint8Array(data);
-      if (message[0] === kWelcome) {
-        if (welcomed) state.rejoins += 1;
-        welcomed = true;
-        awaySince = 0;
-        retryMs = kRetryFirstMs;
-      }
-      queue.push(message);
+      queue.push(new Uint8Array(data));
       wake();
     };
     ws.onclose = () => {
@@ -73,16 +65,24 @@ export function createOnline({ wake, seated }) {
       socket = null;
       state.connected = false;
       show();
-      const now = performance.now();
-      if (awaySince === 0) awaySince = now;
-      if (closed || !welcomed || now - awaySince > kGiveUpMs) {
-        lost = true;
-        wake();
+      if (awaySince === 0) awaySince = performance.now();
+      if (!welcomed && !closed && queue.length > 0) {
+        closedUnread = true;
         return;
       }
-      setTimeout(connect, retryMs);
-      retryMs = Math.min(kRetryLongestMs, retryMs * 2);
+      retryOrLose();
     };
+  }
+
+  // A link that stays away for as long as a native peer tries is lost: the game stops.
+  function retryOrLose() {
+    if (closed || !welcomed || performance.now() - awaySince > kRejoin.giveUpMs) {
+      lost = true;
+      wake();
+      return;
+    }
+    setTimeout(connect, retryMs);
+    retryMs = Math.min(kRejoin.longestMs, retryMs * 2);
   }
 
   function seatText() {
@@ -99,12 +99,6 @@ export function createOnline({ wake, seated }) {
     showRoster(rosterList, state.roster, state.seat);
   }
 
-  function seatsText(bits) {
-    const seats = [];
-    for (let s = 1; s <= 8; s += 1) if (bits & (1 << (s - 1))) seats.push(s);
-    return seats.length === 1 ? `seat ${seats[0]}` : `seats ${seats.join(', ')}`;
-  }
-
   return {
     state,
     active: () => url !== null,
@@ -116,16 +110,30 @@ export function createOnline({ wake, seated }) {
       connect();
       show();
     },
-    setHello(bytes) {
-      hello = bytes;
+    // The game has taken a welcome: what it sends now goes out, and `helloBytes` is the
+    // hello that asks for the same seat when the link opens again.
+    welcomed(helloBytes) {
+      hello = helloBytes;
+      ready = true;
+      if (welcomed) state.rejoins += 1;
+      welcomed = true;
+      awaySince = 0;
+      retryMs = kRejoin.firstMs;
+      if (closedUnread) {
+        closedUnread = false;
+        retryOrLose();
+      }
     },
     send(bytes) {
       if (ready && socket && socket.readyState === WebSocket.OPEN) socket.send(bytes);
     },
     next() {
-      const message = queue.shift() ?? null;
-      if (message && message[0] === kWelcome) ready = true;
-      return message;
+      // All that came before the first link closed has been taken, and no welcome.
+      if (closedUnread && queue.length === 0) {
+        closedUnread = false;
+        retryOrLose();
+      }
+      return queue.shift() ?? null;
     },
     lost: () => lost && queue.length === 0,
     seat(seat, seats) {
@@ -139,16 +147,17 @@ export function createOnline({ wake, seated }) {
       state.roster = rosterOf(states, watchers);
       show();
     },
-    waiting(bits) {
-      state.waiting = bits;
+    // Whom the game waits for, in the program's words; empty when it waits for nobody.
+    waiting(text) {
+      state.waiting = text;
       clearTimeout(waitTimer);
       if (!waitLine) return;
-      if (bits === 0) {
+      if (text === '') {
         waitLine.hidden = true;
         return;
       }
       waitTimer = setTimeout(() => {
-        waitLine.textContent = `waiting for ${seatsText(bits)}`;
+        waitLine.textContent = text;
         waitLine.hidden = false;
       }, kWaitNoticeMs);
     },

@@ -2,21 +2,23 @@
 // would: shown at the first touch of the page unless a keyboard has been used. Each
 // button acts as the finger comes down (no wait for a click, no double-tap zoom), and the
 // name field takes the phone's own keyboard, each character typed as that key.
+import { kModifier } from './game_constants.js';
+
 // The two steering buttons of each seat of an online session. The game reads one key
 // buffer for all its players, so two phones that both typed PgUp and PgDn would steer
 // both their runners at once: each seat's buttons type keys of their own. They are keys
 // the menus ignore (or take as no), the name editor only beeps at, and key scripts can
 // name; a page playing alone keeps PgUp and PgDn. The gamepads own F1 to F12.
-// Modifiers as typeKey takes them: Shift 1, Ctrl 2, Alt 4.
+const { shift, ctrl, alt } = kModifier;
 const kSteeringKeys = [
   [['PageUp', 'PageUp', 0, 'PgUp'], ['PageDown', 'PageDown', 0, 'PgDn']],
   [['ArrowUp', 'ArrowUp', 0, 'Up'], ['ArrowDown', 'ArrowDown', 0, 'Down']],
-  [['PageUp', 'PageUp', 2, 'Ctrl+PgUp'], ['PageDown', 'PageDown', 2, 'Ctrl+PgDn']],
-  [['Home', 'Home', 2, 'Ctrl+Home'], ['Tab', 'Tab', 1, 'Shift+Tab']],
-  [['KeyQ', 'q', 4, 'Alt+Q'], ['KeyA', 'a', 4, 'Alt+A']],
-  [['KeyW', 'w', 4, 'Alt+W'], ['KeyS', 's', 4, 'Alt+S']],
-  [['KeyE', 'e', 4, 'Alt+E'], ['KeyD', 'd', 4, 'Alt+D']],
-  [['KeyR', 'r', 4, 'Alt+R'], ['KeyF', 'f', 4, 'Alt+F']],
+  [['PageUp', 'PageUp', ctrl, 'Ctrl+PgUp'], ['PageDown', 'PageDown', ctrl, 'Ctrl+PgDn']],
+  [['Home', 'Home', ctrl, 'Ctrl+Home'], ['Tab', 'Tab', shift, 'Shift+Tab']],
+  [['KeyQ', 'q', alt, 'Alt+Q'], ['KeyA', 'a', alt, 'Alt+A']],
+  [['KeyW', 'w', alt, 'Alt+W'], ['KeyS', 's', alt, 'Alt+S']],
+  [['KeyE', 'e', alt, 'Alt+E'], ['KeyD', 'd', alt, 'Alt+D']],
+  [['KeyR', 'r', alt, 'Alt+R'], ['KeyF', 'f', alt, 'Alt+F']],
 ];
 
 // `press(code, key, text, modifiers)` types a key as a keydown with those KeyboardEvent

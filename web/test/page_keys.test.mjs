@@ -133,6 +133,46 @@ describe('real key presses', () => {
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
+
+  test('name each modifier and answer bit as the program means it', async () => {
+    const page = await kit.openPage('?start=10:00:00.00');
+    await startGame(page);
+    await page.keyboard.press('Space');
+    await waitForMode(page, 12);
+    // The page's own modules, as its keyboard and touch buttons use them.
+    const type = (modifiers, code, key, text) => page.evaluate(async ([names, ...fields]) => {
+      const { kModifier } = await import('./game_constants.js');
+      const { typeKey } = await import('./keyboard.js');
+      return typeKey(...fields, names.reduce((bits, name) => bits | kModifier[name], 0));
+    }, [modifiers, code, key, text]);
+    const answer = (result) => page.evaluate(async (bits) => {
+      const { kKeyResult } = await import('./game_constants.js');
+      return Object.keys(kKeyResult).filter((name) => bits & kKeyResult[name]);
+    }, result);
+    const cases = [
+      [[], 'Tab', 'Tab', '', ['Tab'], ['taken']],
+      [['shift'], 'Tab', 'Tab', '', ['Shift+Tab'], ['taken']],
+      [['ctrl'], 'PageUp', 'PageUp', '', ['Ctrl+PgUp'], ['taken']],
+      [['alt'], 'KeyX', 'x', '', ['Alt+X'], ['taken']],
+      // AltGr cancels the Alt and the Ctrl a system reports with it.
+      [['alt', 'altGraph'], 'KeyX', 'x', '', [], []],
+      [['ctrl', 'alt', 'altGraph'], 'KeyQ', '@', '@', ['@'], ['taken']],
+      // With the system's key the character is not the game's.
+      [['meta'], 'KeyA', 'a', 'a', [], []],
+      [['alt'], 'Enter', 'Enter', '', [], ['taken', 'fullScreen']],
+    ];
+    for (const [modifiers, code, key, text, keys, bits] of cases) {
+      const what = `${modifiers.join('+')}+${code}`;
+      const before = (await status(page)).keys;
+      assert.deepEqual(await answer(await type(modifiers, code, key, text)), bits, `${what}: the answer`);
+      if (keys.length > 0) {
+        await page.waitForFunction((count) => window.vingurkas.status().keys >= count, before + keys.length);
+      }
+      assert.deepEqual(recordedKeys(await page.evaluate(() => window.vingurkas.recording())).slice(before), keys, what);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
 });
 
 describe('a key script in the address', () => {

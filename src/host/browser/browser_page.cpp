@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "host/waiting_text.h"
+
 namespace {
 
 // The page's side of each call lives in page.js; these only pass the arguments across.
@@ -81,7 +83,10 @@ EM_JS(void, PageReportProblem, (const char* problem, int length), {
 
 EM_JS(void, PageReportSeat, (int seat, int seats), { Module.page.online.seat(seat, seats); });
 
-EM_JS(void, PageReportWaiting, (int seats), { Module.page.online.waiting(seats); });
+// The text is empty when nobody is waited for.
+EM_JS(void, PageReportWaiting, (const char* text, int length), {
+  Module.page.online.waiting(UTF8ToString(text, length));
+});
 
 EM_JS(void, PageReportSessionProblem, (const char* problem, int length), {
   Module.page.online.problem(UTF8ToString(problem, length));
@@ -135,7 +140,10 @@ void ReportProblem(std::string_view problem) { PageReportProblem(problem.data(),
 
 void ReportSeat(int seat, int seats) { PageReportSeat(seat, seats); }
 
-void ReportWaiting(std::uint8_t seats) { PageReportWaiting(seats); }
+void ReportWaiting(std::uint8_t seats) {
+  const std::string text = seats == 0 ? "" : WaitingText(seats);
+  PageReportWaiting(text.data(), LengthOf(text));
+}
 
 void ReportSessionProblem(std::string_view problem) {
   PageReportSessionProblem(problem.data(), LengthOf(problem));

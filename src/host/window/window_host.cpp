@@ -16,6 +16,7 @@
 #include "host/shot_schedule.h"
 #include "host/shown_picture.h"
 #include "host/stop_signals.h"
+#include "host/waiting_text.h"
 #include "host/window/display_loss.h"
 #include "host/window/sound_device.h"
 #include "host/window/window_controllers.h"
@@ -29,21 +30,6 @@ namespace {
 constexpr std::int64_t kNoticeNanoseconds = 3'000'000'000;
 // How long an online window waits on the frontier before its title bar says for whom.
 constexpr std::int64_t kWaitShownAfterNanoseconds = 500'000'000;
-
-// "seat 2", "seats 1 and 3", "seats 1, 2 and 3"; the relay itself when it names none.
-std::string SeatsNamed(std::uint8_t seats) {
-  std::vector<std::string> named;
-  for (int seat = 1; seat <= 8; ++seat) {
-    if ((seats & (1u << (seat - 1))) != 0) named.push_back(std::to_string(seat));
-  }
-  if (named.empty()) return "the relay";
-  std::string text = named.size() == 1 ? "seat " : "seats ";
-  for (std::size_t i = 0; i < named.size(); ++i) {
-    if (i > 0) text += i + 1 == named.size() ? " and " : ", ";
-    text += named[i];
-  }
-  return text;
-}
 
 // What a sync point did with the picture.
 enum class PictureNews {
@@ -165,7 +151,7 @@ class SdlWindowHost final : public WindowHost {
     if (machine_ != nullptr) AtSyncPoint(*machine_);
     const std::int64_t now = SteadyNanoseconds();
     if (!waiting_since_ns_) waiting_since_ns_ = now;
-    if (now - *waiting_since_ns_ >= kWaitShownAfterNanoseconds) SetTitleNote("waiting for " + SeatsNamed(seats));
+    if (now - *waiting_since_ns_ >= kWaitShownAfterNanoseconds) SetTitleNote(WaitingText(seats));
   }
   void SetTitleNote(const std::string& note) {
     if (note == title_note_ || !WindowStillThere()) return;

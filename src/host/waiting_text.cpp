@@ -1,0 +1,21 @@
+#include "host/waiting_text.h"
+
+#include <vector>
+
+namespace vingurkas {
+
+std::string WaitingText(std::uint8_t seats) {
+  std::vector<int> named;
+  for (int seat = 1; seats >> (seat - 1) != 0; ++seat) {
+    if ((seats >> (seat - 1) & 1u) != 0) named.push_back(seat);
+  }
+  if (named.empty()) return "waiting for the relay";
+  std::string text = named.size() == 1 ? "waiting for seat " : "waiting for seats ";
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (i > 0) text += i + 1 == named.size() ? " and " : ", ";
+    text += std::to_string(named[i]);
+  }
+  return text;
+}
+
+}  // namespace vingurkas

@@ -1,0 +1,13 @@
+#pragma once
+// What a host online says while the frontier holds its game back, in the window's title
+// bar or beside the page's picture: one wording for both.
+#include <cstdint>
+#include <string>
+
+namespace vingurkas {
+
+// "waiting for seat 2", "... seats 1 and 3", "... seats 1, 2 and 3": bit s-1 of `seats`
+// stands for seat s. With no seat named the relay itself holds the game back.
+std::string WaitingText(std::uint8_t seats);
+
+}  // namespace vingurkas
