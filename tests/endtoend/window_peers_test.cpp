@@ -5,9 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "endtoend/virtual_display.h"
@@ -17,18 +15,6 @@ namespace vingurkas {
 namespace {
 
 using WindowPeers = VirtualDisplay;
-
-// Waits (a bounded while) until every file of `paths` is there.
-bool AllWritten(const std::vector<fs::path>& paths, std::chrono::seconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    bool all = true;
-    for (const fs::path& path : paths) all = all && fs::exists(path);
-    if (all) return true;
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
 
 TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPictures) {
   testing::ScratchDir scratch;
@@ -48,7 +34,7 @@ TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPict
   ASSERT_TRUE(one.Started());
   // Alone, the first seat waits at the start for the second, and says so in its title bar.
   const std::string one_window = Xdotool({"search", "--sync", "--name", "^vingurkas: waiting for seat 2$"});
-  ASSERT_FALSE(one_window.empty()) << ReadFile(dir_ / "one.out");
+  ASSERT_FALSE(one_window.empty()) << ReadWholeFile(dir_ / "one.out");
   Child two(seat_run("two"), GameEnvironment(), dir_ / "two.out");
   ASSERT_TRUE(two.Started());
   // Once both play, the title is the program's name alone again.
@@ -69,23 +55,24 @@ TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPict
     typing.insert(typing.end(), halves[i].begin(), halves[i].end());
     Xdotool(typing);
   }
-  std::vector<fs::path> shots;
   for (const std::string name : {"one", "two"}) {
-    for (const std::string& time : shot_times) shots.push_back(dir_ / (name + "-" + time + ".png"));
+    for (const std::string& time : shot_times) {
+      ASSERT_TRUE(AwaitFile(dir_ / (name + "-" + time + ".png"), name == "one" ? one : two))
+          << ReadWholeFile(dir_ / (name + ".out"));
+    }
   }
-  ASSERT_TRUE(AllWritten(shots, std::chrono::seconds(60))) << ReadFile(dir_ / "one.out") << ReadFile(dir_ / "two.out");
 
   // The relay goes: each window waits for it to come back, saying so, then says when it
   // lost it, writes what it has, and fails.
   relay.Signal(SIGKILL);
   EXPECT_FALSE(Xdotool({"search", "--sync", "--name", "^vingurkas: waiting for the relay$"}).empty());
-  for (Child* seat : {&one, &two}) EXPECT_EQ(seat->Wait(std::chrono::seconds(30)), 1);
+  for (Child* seat : {&one, &two}) EXPECT_EQ(seat->Wait(), 1);
   for (const std::string name : {"one", "two"}) {
-    EXPECT_NE(ReadFile(dir_ / (name + ".out")).find("vingurkas: lost the relay at "), std::string::npos) << name;
+    EXPECT_NE(ReadWholeFile(dir_ / (name + ".out")).find("vingurkas: lost the relay at "), std::string::npos) << name;
   }
-  const std::string recording = ReadFile(dir_ / "one.keys");
+  const std::string recording = ReadWholeFile(dir_ / "one.keys");
   EXPECT_EQ(std::count(recording.begin(), recording.end(), '\n'), 1 + 18) << recording;
-  EXPECT_EQ(recording, ReadFile(dir_ / "two.keys"));
+  EXPECT_EQ(recording, ReadWholeFile(dir_ / "two.keys"));
 
   for (const std::string name : {"one", "two"}) {
     SCOPED_TRACE(name);
@@ -96,10 +83,10 @@ TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPict
       replay.push_back(time + "=" + (dir_ / ("replay-" + name + "-" + time + ".png")).string());
     }
     Child headless(replay, {}, dir_ / "replay.out");
-    ASSERT_EQ(headless.Wait(std::chrono::seconds(60)), 0) << ReadFile(dir_ / "replay.out");
+    ASSERT_EQ(headless.Wait(), 0) << ReadWholeFile(dir_ / "replay.out");
     for (const std::string& time : shot_times) {
-      EXPECT_TRUE(ReadFile(dir_ / (name + "-" + time + ".png")) ==
-                  ReadFile(dir_ / ("replay-" + name + "-" + time + ".png")))
+      EXPECT_TRUE(ReadWholeFile(dir_ / (name + "-" + time + ".png")) ==
+                  ReadWholeFile(dir_ / ("replay-" + name + "-" + time + ".png")))
           << "shot at " << time;
     }
   }
@@ -115,9 +102,9 @@ TEST_F(WindowPeers, ASignalStopsASeatThatWaitsOnTheFrontierAsItStopsALoneWindow)
   ASSERT_FALSE(Xdotool({"search", "--sync", "--name", "^vingurkas: waiting for seat 2$"}).empty());
   // Held at the start: the game has stood within its first tenth of a second.
   kill(seat.Pid(), SIGTERM);
-  EXPECT_EQ(seat.Wait(std::chrono::seconds(30)), 0) << ReadFile(dir_ / "seat.out");
-  EXPECT_NE(ReadFile(dir_ / "seat.out").find("stopped at 0.0"), std::string::npos) << ReadFile(dir_ / "seat.out");
-  EXPECT_TRUE(ReadFile(dir_ / "seat.keys").starts_with("start ")) << ReadFile(dir_ / "seat.keys");
+  EXPECT_EQ(seat.Wait(), 0) << ReadWholeFile(dir_ / "seat.out");
+  EXPECT_NE(ReadWholeFile(dir_ / "seat.out").find("stopped at 0.0"), std::string::npos) << ReadWholeFile(dir_ / "seat.out");
+  EXPECT_TRUE(ReadWholeFile(dir_ / "seat.keys").starts_with("start ")) << ReadWholeFile(dir_ / "seat.keys");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "endtoend/virtual_display.h"
@@ -27,7 +26,10 @@ TEST_F(WindowSmoke, RealKeysPlayTheGameAndTheRecordingReplaysHeadlessToTheSamePi
   }
   Child game(window_run, GameEnvironment(), dir_ / "window.out");
   ASSERT_TRUE(game.Started());
-  const std::string window_id = Xdotool({"search", "--sync", "--name", "^vingurkas$"});
+  // Keys go to the window that has the focus, so it is found once the game draws in it:
+  // a window of that name may be there before the one the game keeps.
+  ASSERT_TRUE(AwaitFile(dir_ / "window-0.5.png", game)) << ReadWholeFile(dir_ / "window.out");
+  const std::string window_id = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vingurkas$"});
   ASSERT_FALSE(window_id.empty());
   Xdotool({"windowfocus", "--sync", window_id.substr(0, window_id.find('\n'))});
   // The title; the speed; no sound; three players with names (the second and third
@@ -35,10 +37,11 @@ TEST_F(WindowSmoke, RealKeysPlayTheGameAndTheRecordingReplaysHeadlessToTheSamePi
   // with "t" to quit through the tile wipe.
   Xdotool({"key", "--delay", "300", "Return", "Return", "n", "O", "n", "a", "Return", "a", "z", "Return", "k",
            "m", "Return", "Up", "Down", "Return", "n", "n"});
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Play runs until its shot at 7 s.
+  ASSERT_TRUE(AwaitFile(dir_ / "window-7.png", game)) << ReadWholeFile(dir_ / "window.out");
   Xdotool({"key", "--delay", "300", "Escape", "t"});
-  const std::optional<int> status = game.Wait(std::chrono::seconds(60));
-  ASSERT_EQ(status, 0) << ReadFile(dir_ / "window.out");
+  const std::optional<int> status = game.Wait();
+  ASSERT_EQ(status, 0) << ReadWholeFile(dir_ / "window.out");
 
   // Each X key event became the key the game expects, once.
   const KeyScript recording = ReadKeyScript((dir_ / "recording.txt").string());
@@ -59,13 +62,13 @@ TEST_F(WindowSmoke, RealKeysPlayTheGameAndTheRecordingReplaysHeadlessToTheSamePi
     replay.push_back(time + "=" + (dir_ / ("headless-" + time + ".png")).string());
   }
   Child headless(replay, {}, dir_ / "headless.out");
-  ASSERT_EQ(headless.Wait(std::chrono::seconds(60)), 0) << ReadFile(dir_ / "headless.out");
+  ASSERT_EQ(headless.Wait(), 0) << ReadWholeFile(dir_ / "headless.out");
   // Both runs end at the same virtual time, with the same pictures on the way.
-  EXPECT_EQ(ReadFile(dir_ / "headless.out"), ReadFile(dir_ / "window.out"));
+  EXPECT_EQ(ReadWholeFile(dir_ / "headless.out"), ReadWholeFile(dir_ / "window.out"));
   for (const std::string& time : shot_times) {
-    const std::string window_shot = ReadFile(dir_ / ("window-" + time + ".png"));
+    const std::string window_shot = ReadWholeFile(dir_ / ("window-" + time + ".png"));
     EXPECT_FALSE(window_shot.empty()) << time;
-    EXPECT_TRUE(window_shot == ReadFile(dir_ / ("headless-" + time + ".png"))) << "shot at " << time;
+    EXPECT_TRUE(window_shot == ReadWholeFile(dir_ / ("headless-" + time + ".png"))) << "shot at " << time;
   }
 }
 
@@ -78,8 +81,8 @@ TEST_F(WindowSmoke, ATerminationSignalCtrlCOrTheTerminalClosedEndsWithStatusZero
     ASSERT_TRUE(game.Started());
     Xdotool({"search", "--sync", "--name", "^vingurkas$"});
     kill(game.Pid(), signal_number);
-    EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 0) << ReadFile(dir_ / "signal.out");
-    EXPECT_NE(ReadFile(dir_ / "signal.out").find("stopped at "), std::string::npos) << ReadFile(dir_ / "signal.out");
+    EXPECT_EQ(game.Wait(), 0) << ReadWholeFile(dir_ / "signal.out");
+    EXPECT_NE(ReadWholeFile(dir_ / "signal.out").find("stopped at "), std::string::npos) << ReadWholeFile(dir_ / "signal.out");
     EXPECT_TRUE(ReadKeyScript(recording.string()).start.has_value());
     fs::remove(recording);
   }
@@ -91,26 +94,29 @@ TEST_F(WindowSmoke, TheWindowDestroyedFromOutsideOrTheDisplayLostEndsWithStatusO
     SCOPED_TRACE(server_ends ? "the X server ended" : "the window destroyed by another program");
     const fs::path recording = dir_ / "lost.keys";
     const fs::path shot = dir_ / "lost.png";
-    Child game({VINGURKAS_BINARY, "--scale", "1", "--record", recording.string(), "--shot", "end=" + shot.string()},
+    const fs::path first = dir_ / "first.png";
+    Child game({VINGURKAS_BINARY, "--scale", "1", "--record", recording.string(), "--shot", "0.5=" + first.string(),
+                "--shot", "end=" + shot.string()},
                GameEnvironment(), dir_ / "lost.out");
     ASSERT_TRUE(game.Started());
-    const std::string window_id = Xdotool({"search", "--sync", "--name", "^vingurkas$"});
-    // The title's first picture is up once its colours cycle.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The title's picture is up once its colours cycle.
+    ASSERT_TRUE(AwaitFile(first, game)) << ReadWholeFile(dir_ / "lost.out");
+    fs::remove(first);
+    const std::string window_id = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vingurkas$"});
     if (server_ends) {
-      xvfb_child_.reset();
+      server_->End();
     } else {
       Xdotool({"windowclose", window_id.substr(0, window_id.find('\n'))});
     }
     const std::string said = [&] {
-      const std::optional<int> status = game.Wait(std::chrono::seconds(30));
+      const std::optional<int> status = game.Wait();
       EXPECT_EQ(status, 1);
-      return ReadFile(dir_ / "lost.out");
+      return ReadWholeFile(dir_ / "lost.out");
     }();
     EXPECT_NE(said.find("vingurkas: the window is gone: "), std::string::npos) << said;
     EXPECT_NE(said.find("stopped at "), std::string::npos) << said;
     EXPECT_TRUE(ReadKeyScript(recording.string()).start.has_value());
-    EXPECT_FALSE(ReadFile(shot).empty());
+    EXPECT_FALSE(ReadWholeFile(shot).empty());
   }
 }
 
@@ -118,8 +124,8 @@ TEST(Window, WithoutADisplayItSaysSoAndSuggestsHeadless) {
   const fs::path said_file = fs::temp_directory_path() / ("vingurkas-no-display-" + std::to_string(getpid()));
   Child game({VINGURKAS_BINARY}, {"DISPLAY=:9999", "SDL_VIDEODRIVER=x11", "WAYLAND_DISPLAY="}, said_file);
   ASSERT_TRUE(game.Started());
-  EXPECT_EQ(game.Wait(std::chrono::seconds(30)), 1);
-  const std::string said = ReadFile(said_file);
+  EXPECT_EQ(game.Wait(), 1);
+  const std::string said = ReadWholeFile(said_file);
   fs::remove(said_file);
   EXPECT_NE(said.find("cannot open a window"), std::string::npos) << said;
   EXPECT_NE(said.find("--headless"), std::string::npos) << said;

@@ -47,7 +47,7 @@ std::vector<std::string> PeerArguments(const std::string& role, const std::strin
 }
 
 // Seat 1 by name, seat 2 by address, a watcher: each checks the certificate its own way,
-// and seat 1's link breaks before the game starts, so that it must come back over TLS.
+// and seat 1's link breaks once the game is under way, so that it must come back over TLS.
 TEST(SecureLinks, PeersOnWssLinksSeeTheGameTheRecordingReplays) {
   ScratchDir dir;
   ASSERT_TRUE(MakeCertificate(dir, "front", "DNS:localhost,IP:127.0.0.1")) << "the openssl program made no certificate";
@@ -60,23 +60,26 @@ TEST(SecureLinks, PeersOnWssLinksSeeTheGameTheRecordingReplays) {
 
   std::vector<std::unique_ptr<Program>> peers;
   std::vector<std::string> seat = PeerArguments("--join", SecureLink("localhost", breakable.Port(), relay), dir, "seat1");
-  seat.insert(seat.end(), {"--keys", dir.Write("seat1.keys", scripts[0])});
+  seat.insert(seat.end(), {"--keys", dir.Write("seat1.keys", scripts[0]), "--shot", "1=" + dir / "seat1-1.png"});
   peers.push_back(std::make_unique<Program>(dir, "seat1", seat, trusted));
   ASSERT_TRUE(relay.Shows("seat 1 (", true)) << relay.Err() << peers[0]->Err();
-  breakable.Cut(true);
-  ASSERT_TRUE(relay.Shows(" rejoined", true)) << relay.Err() << peers[0]->Err();
 
   seat = PeerArguments("--join", SecureLink("127.0.0.1", front.Port(), relay), dir, "seat2");
   seat.insert(seat.end(), {"--keys", dir.Write("seat2.keys", scripts[1])});
   peers.push_back(std::make_unique<Program>(dir, "seat2", seat, trusted));
   ASSERT_TRUE(relay.Shows("seat 2 (", true)) << relay.Err() << peers[1]->Err();
+  // The relay names a seat when it says hello, before the seat has its welcome (and its
+  // rejoin token): the break waits until seat 1 plays, which it does only once welcomed.
+  ASSERT_TRUE(peers[0]->Writes(dir / "seat1-1.png")) << peers[0]->Err();
+  breakable.Cut(true);
+  ASSERT_TRUE(relay.Shows(" rejoined", true)) << relay.Err() << peers[0]->Err();
   peers.push_back(std::make_unique<Program>(
       dir, "watcher", PeerArguments("--watch", SecureLink("localhost", front.Port(), relay), dir, "watcher"), trusted));
 
   for (auto& peer : peers) ASSERT_EQ(peer->Wait(), 0) << peer->Err();
   ASSERT_EQ(relay.Wait(), 0) << relay.Err();
   // A name goes out in the greeting, an address never.
-  EXPECT_EQ(front.NamesSent(), (std::vector<std::string>{"localhost", "localhost", "", "localhost"}));
+  EXPECT_EQ(front.NamesSent(), (std::vector<std::string>{"localhost", "", "localhost", "localhost"}));
 
   Program lone(dir, "lone", PeerArguments("--keys", dir / "session.keys", dir, "lone"));
   ASSERT_EQ(lone.Wait(), 0) << lone.Err();

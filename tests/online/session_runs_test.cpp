@@ -83,9 +83,10 @@ class Probe {
   ~Probe() {
     if (link_) link_->Close();
   }
-  // Whether the frontier reaches `seconds` within a bounded wait.
+  // Waits until the frontier reaches `seconds`; false once the link is lost.
   bool AwaitFrontier(double seconds) {
-    for (int i = 0; link_ && i < 600; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + testing::kHangGuard;
+    while (link_ && std::chrono::steady_clock::now() < give_up) {
       while (const std::optional<RelayMessage> message = link_->Next(std::chrono::milliseconds(50))) {
         if (const auto* frontier = std::get_if<Frontier>(&*message)) frontier_ = frontier->at;
         if (ToSeconds(frontier_) >= seconds) return true;
@@ -295,7 +296,7 @@ TEST_P(SessionsOverASlowPath, EveryPeerSeesTheRecordedGameAndEveryKeyKeepsItsTim
       std::vector<std::string>{"--headless", "--watch", link, "--until", "24", "--shot", "24=" + dir / "watcher.png",
                                "--tones", dir / "watcher.tones"}));
   for (auto& peer : peers) {
-    ASSERT_EQ(peer->Wait(std::chrono::seconds(150)), 0) << peer->Err();
+    ASSERT_EQ(peer->Wait(), 0) << peer->Err();
   }
   ASSERT_EQ(relay.Wait(), 0) << relay.Err();
 

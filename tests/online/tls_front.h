@@ -2,11 +2,6 @@
 // A TLS front on this computer, as the web server before a relay on the internet: it takes
 // TLS connections with a certificate made for the test and passes their bytes on, in the
 // clear, to the relay.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -22,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process_test_support.h"
 #include "support/scratch_dir_test_support.h"
 
 namespace vingurkas::testing {
@@ -35,17 +31,8 @@ inline bool MakeCertificate(const ScratchDir& dir, const std::string& name, cons
                                         "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-keyout",
                                         dir / (name + ".key"), "-out", dir / (name + ".pem"), "-subj",
                                         "/CN=" + common_name, "-addext", "subjectAltName=" + names};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const bool started = posix_spawnp(&child, "openssl", &quiet, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&quiet);
-  int status = 0;
-  return started && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ChildProcess openssl(std::move(arguments), ChildProcess::Options());
+  return openssl.Wait() == 0;
 }
 
 class TlsFront {

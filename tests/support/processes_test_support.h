@@ -1,20 +1,13 @@
 #pragma once
 // Whole programs for the online tests: the built vingurkas started as a child process
-// with its output in files, waited for with a time limit, and killed when a test is done
-// with it, so that no test leaves a process behind.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
+// with its output in files, and waited for until it ends or shows what a test waits for.
 #include <chrono>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "support/child_process_test_support.h"
 #include "support/scratch_dir_test_support.h"
 
 namespace vingurkas::testing {
@@ -25,85 +18,46 @@ class Program {
   // `environment` (NAME=VALUE each) is added to the test's own, in place of the same names.
   Program(const ScratchDir& dir, const std::string& name, const std::vector<std::string>& arguments,
           std::vector<std::string> environment = {})
-      : out_(dir / (name + ".out")), err_(dir / (name + ".err")) {
-    std::vector<std::string> argv_strings = {VINGURKAS_BINARY};
-    argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-    for (char** inherited = environ; *inherited != nullptr; ++inherited) {
-      const std::string_view entry(*inherited);
-      const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& given) {
-        return entry.substr(0, entry.find('=') + 1) == given.substr(0, given.find('=') + 1);
-      });
-      if (!replaced) environment.emplace_back(entry);
-    }
-    // Made before the fork: the child may only open, duplicate and exec.
-    std::vector<char*> argv, envp;
-    for (std::string& s : argv_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (std::string& s : environment) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      // Nothing of the test's own: a socket the child held on to would keep a link the
-      // test closes open.
-      ::close_range(3, ~0U, 0);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-  ~Program() {
-    if (!status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+      : out_(dir / (name + ".out")), err_(dir / (name + ".err")), child_(WithProgram(arguments),
+                                                                        ChildProcess::Options()
+                                                                            .With(std::move(environment))
+                                                                            .OutTo(out_)
+                                                                            .ErrTo(err_)) {}
 
-  // The exit status, or none if the program has not ended within `limit` (it is then
-  // killed, and the test fails on the missing status).
-  std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!status_) {
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        break;
-      }
-      if (std::chrono::steady_clock::now() > until) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return status_;
-  }
-  void Signal(int signal) { ::kill(pid_, signal); }
+  // The exit status, once the program has ended; none if it did not start or hangs.
+  std::optional<int> Wait(std::chrono::milliseconds guard = kHangGuard) { return child_.Wait(guard); }
+  void Signal(int signal) { child_.Signal(signal); }
 
   std::string Out() const { return ReadWholeFile(out_); }
   std::string Err() const { return ReadWholeFile(err_); }
-  // Waits (a bounded while) until `text` shows in the standard output or error.
-  // `times`: until it shows that often.
-  bool Shows(const std::string& text, bool in_error = false, int times = 1) const {
-    for (int i = 0; i < 2000; ++i) {
+  // Waits until the run has written the file at `path`; false once it has ended without it.
+  bool Writes(const std::string& path) { return AwaitFile(path, child_); }
+  // Waits until `text` shows in the standard output or error, `times` times; false once
+  // the program has ended without it.
+  bool Shows(const std::string& text, bool in_error = false, int times = 1) {
+    const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+    for (;;) {
+      // Whether it has ended is asked first: what it wrote before its end is then all there.
+      const bool ended = child_.Ended() || !child_.Started();
       const std::string shown = in_error ? Err() : Out();
       int count = 0;
       for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + text.size())) ++count;
       if (count >= times) return true;
+      if (ended || std::chrono::steady_clock::now() > give_up) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
   }
 
  private:
+  static std::vector<std::string> WithProgram(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {VINGURKAS_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+  }
+
   std::string out_;
   std::string err_;
-  pid_t pid_ = -1;
-  std::optional<int> status_;
+  ChildProcess child_;
 };
 
 // A relay on a free port of this computer; its link once it has printed it.

@@ -5,8 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/whole_file_test_support.h"
 
 namespace vingurkas::testing {
 
@@ -34,12 +35,5 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 }  // namespace vingurkas::testing

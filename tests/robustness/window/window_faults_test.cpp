@@ -7,10 +7,8 @@
 // run of the same keys: a fault is set off at a moment chosen inside the stage it is
 // meant for, by a host that wraps the window host and acts just before it.
 #include <SDL2/SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,13 +30,14 @@
 #include "host/key_script.h"
 #include "host/window/window_host.h"
 #include "host/window/window_picture.h"
+#include "support/child_process_test_support.h"
 #include "support/live_heap_test_support.h"
 #include "robustness/window/x_window_place.h"
 #include "support/screen_test_support.h"
 #include "support/text_screen_test_support.h"
 #include "support/seconds_test_support.h"
-
-extern char** environ;
+#include "support/whole_file_test_support.h"
+#include "support/x_server_test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL's D-Bus, X11 and driver libraries keep blocks to the end of the process, and some
@@ -88,60 +86,27 @@ std::vector<StampedKey> KeysThrough(std::vector<StampedKey> keys, double through
   return keys;
 }
 
-std::optional<std::string> FindProgram(const std::string& name) {
-  std::stringstream folders(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const fs::path candidate = fs::path(folder) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return std::nullopt;
-}
-
 // An X display of its own for each test, and SDL's sound driver that plays to nowhere.
 class WindowFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::optional<std::string> xvfb = FindProgram("Xvfb");
-    if (!xvfb) {
+    if (!testing::XServer::Available()) {
       GTEST_SKIP() << "the window's faults need Xvfb (Debian: xvfb; tools/install-deps.sh installs it); not run";
     }
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const std::string fd = std::to_string(ready[1]);
-    // Without -noreset the server resets whenever a run lets go of it, and a run right
-    // after another can find it away.
-    std::vector<std::string> args = {*xvfb,      "-displayfd", fd,    "-screen",   "0",
-                                     "1280x1024x24", "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    ASSERT_EQ(posix_spawn(&xvfb_, argv[0], &quiet, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&quiet);
-    close(ready[1]);
-    std::string number;
-    char c = 0;
-    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-    close(ready[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    server_ = std::make_unique<testing::XServer>("1280x1024x24");
+    ASSERT_FALSE(server_->Display().empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server_->Display().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_VIDEODRIVER");
   }
 
   void TearDown() override {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    server_.reset();
     unsetenv("DISPLAY");
     unsetenv("SDL_AUDIODRIVER");
   }
 
-  pid_t xvfb_ = -1;
+  std::unique_ptr<testing::XServer> server_;
 };
 
 using Act = std::function<void(Machine&, const WindowHost&)>;
@@ -452,60 +417,40 @@ struct ProgramOutcome {
 const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 ProgramOutcome RunBinary(const std::vector<std::string>& args, const std::vector<std::string>& drop,
-                         const std::vector<std::string>& add, const std::function<void(pid_t)>& meanwhile = {}) {
-  std::vector<std::string> environment = add;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string entry = *variable;
-    const std::string name = entry.substr(0, entry.find('='));
-    if (std::find(drop.begin(), drop.end(), name) == drop.end()) environment.push_back(entry);
-  }
-  std::vector<std::string> argv_strings = {VINGURKAS_BINARY};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  const auto pointers = [](std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-  };
-  std::vector<char*> argv = pointers(argv_strings);
-  std::vector<char*> envp = pointers(environment);
-  const fs::path output = fs::temp_directory_path() / ("vingurkas-fault-" + std::to_string(getpid()) + ".out");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
+                         const std::vector<std::string>& add,
+                         const std::function<void(testing::ChildProcess&)>& meanwhile = {}) {
+  std::vector<std::string> argv = {VINGURKAS_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const std::string output = fs::temp_directory_path() / ("vingurkas-fault-" + std::to_string(getpid()) + ".out");
   ProgramOutcome outcome;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    if (meanwhile) meanwhile(pid);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  {
+    testing::ChildProcess program(argv, testing::ChildProcess::Options().With(add).Without(drop).OutputTo(output));
+    if (program.Started() && meanwhile) meanwhile(program);
+    outcome.status = program.Wait().value_or(-1);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(output);
-  std::stringstream text;
-  text << in.rdbuf();
-  outcome.output = text.str();
+  outcome.output = testing::ReadWholeFile(output);
   fs::remove(output);
   return outcome;
 }
 
 TEST_F(WindowFaults, ASignalToTheProgramEndsItWithStatusZero) {
-  // The program's own way from a signal to its exit status. Where in the game the signal
-  // lands depends on how fast this machine starts the window, so only the way out is
-  // checked here; SignalAtEveryStage places the signal on each stage in virtual time.
+  // The program's own way from a signal to its exit status, the window's process and
+  // its signal handling as they are; SignalAtEveryStage places the signal on each stage
+  // in virtual time.
   const fs::path script = fs::temp_directory_path() / ("vingurkas-fault-" + std::to_string(getpid()) + ".keys");
   std::ofstream(script) << FormatKeyScript({kStart, KeysThrough(SessionKeys(false), 8.5)});
+  // The signal comes once the game has reached play.
+  const fs::path in_play = fs::temp_directory_path() / ("vingurkas-fault-" + std::to_string(getpid()) + ".png");
   for (const int signal_number : {SIGTERM, SIGINT}) {
-    const auto signal_later = [&](pid_t pid) {
-      std::this_thread::sleep_for(std::chrono::seconds(12));
-      kill(pid, signal_number);
+    const auto signal_in_play = [&](testing::ChildProcess& program) {
+      if (testing::AwaitFile(in_play, program)) program.Signal(signal_number);
     };
-    const ProgramOutcome outcome =
-        RunBinary({"--scale", "1", "--keys", script.string()}, {}, {kNoLeakCheck}, signal_later);
+    const ProgramOutcome outcome = RunBinary(
+        {"--scale", "1", "--keys", script.string(), "--shot", "9=" + in_play.string()}, {}, {kNoLeakCheck},
+        signal_in_play);
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_NE(outcome.output.find("stopped at "), std::string::npos) << outcome.output;
+    fs::remove(in_play);
   }
   fs::remove(script);
 }
