@@ -18,12 +18,12 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/game_run.h"
 #include "host/key_script.h"
 #include "host/paced_host.h"
-#include "host/session_keys.h"
 #include "host/shown_picture.h"
 #include "online/peer_driver.h"
 #include "online/relay_link.h"
@@ -49,17 +49,12 @@ struct Moment {
 class PacedSeat final : public PacedHost {
  public:
   PacedSeat(PeerDriver& driver, std::vector<StampedKey> keys, VirtualTime delay, const std::atomic<bool>& stop)
-      : PacedHost({}, false), driver_(driver), keys_(std::move(keys)), delay_(delay), stop_(stop) {
-    LimitSyncPoints(&driver_);
-  }
+      : PacedHost({}, false, &driver), keys_(std::move(keys)), delay_(delay), stop_(stop) {}
 
-  void Begin(Machine& machine) override {
-    driver_.Begin(machine);
-    PacedHost::Begin(machine);
-  }
   RunReport Finish(const ProgramResult& result) override {
-    driver_.Finish(result.at, result.kind != EndKind::Stopped);
-    return {};
+    RunReport report;
+    FinishSession(result, report);
+    return report;
   }
 
   std::vector<Moment> presses;
@@ -76,7 +71,7 @@ class PacedSeat final : public PacedHost {
     if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
     bool typed = false;
     for (; next_ < keys_.size() && keys_[next_].at <= machine.Now(); ++next_) {
-      driver_.Press(machine, keys_[next_].key);
+      Typed(machine, keys_[next_].key);
       presses.push_back({Clock::now(), machine.Now() + delay_});
       typed = true;
     }
@@ -85,7 +80,6 @@ class PacedSeat final : public PacedHost {
   void PassOnTones(Machine& machine) override { machine.TakeToneEvents(); }
   void TakeDueShots(Machine&) override {}
   std::optional<VirtualTime> NextShotDue() const override { return std::nullopt; }
-  bool Hurries(const Machine& machine) const override { return driver_.FrontierAt() > machine.Now() + kCatchUpBehind; }
 
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
     const Activity nothing_new = keys_arrived ? Activity::Busy : Activity::Quiet;
@@ -100,7 +94,6 @@ class PacedSeat final : public PacedHost {
     return Activity::Busy;
   }
 
-  PeerDriver& driver_;
   std::vector<StampedKey> keys_;
   std::size_t next_ = 0;
   VirtualTime delay_;
@@ -121,15 +114,13 @@ std::optional<Seat> Join(const JoinLink& link) {
     std::cerr << error << '\n';
     return std::nullopt;
   }
-  for (int i = 0; i < 100; ++i) {
-    const std::optional<RelayMessage> message = seat.link->Next(std::chrono::milliseconds(100));
-    if (message && std::holds_alternative<Welcome>(*message)) {
-      seat.welcome = std::get<Welcome>(*message);
-      return seat;
-    }
+  std::variant<Welcome, std::string> welcome = AwaitWelcome(*seat.link, {}, "program");
+  if (const auto* why = std::get_if<std::string>(&welcome)) {
+    std::cerr << *why << '\n';
+    return std::nullopt;
   }
-  std::cerr << "no welcome from the relay\n";
-  return std::nullopt;
+  seat.welcome = std::get<Welcome>(welcome);
+  return seat;
 }
 
 int Run(const std::string& program, int measured) {

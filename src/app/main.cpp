@@ -17,8 +17,9 @@
 #include "host/key_script.h"
 #include "host/stop_signals.h"
 #include "host/window/window_host.h"
-#include "online/network_host.h"
+#include "online/headless_peer.h"
 #include "online/relay.h"
+#include "online/window_peer.h"
 #include "services/program.h"
 
 namespace vingurkas {

@@ -5,6 +5,7 @@
 namespace vingurkas {
 
 void PacedHost::Begin(Machine& machine) {
+  if (session_ != nullptr) session_->Begin(machine);
   pacer_.Rebase(WallNanoseconds(), machine.Now());
   PlanNextSync(machine);
 }
@@ -20,7 +21,8 @@ void PacedHost::Sync(Machine& machine, SyncReason reason) {
   bool keys_arrived = TakeLiveKeys(machine, /*wait_ns=*/0);
   PassOnTones(machine);
   keys_arrived = WaitForWallTime(machine) || keys_arrived;
-  keys_arrived = WaitForLimit(machine) || keys_arrived;
+  keys_arrived = WaitForSession(machine) || keys_arrived;
+  if (session_ != nullptr && session_->FrontierAt() > machine.Now()) SessionWaits(machine, std::nullopt);
   switch (ShowIfDue(machine, keys_arrived)) {
     case Activity::Busy:
       interval_ = kBusySyncInterval;
@@ -32,6 +34,24 @@ void PacedHost::Sync(Machine& machine, SyncReason reason) {
       break;
   }
   PlanNextSync(machine);
+}
+
+void PacedHost::Typed(Machine& machine, Key key) {
+  if (session_ != nullptr) {
+    session_->Press(machine, key);
+  } else {
+    keys_.DeliverLive(machine, key);
+  }
+}
+
+std::optional<std::string> PacedHost::FinishSession(const ProgramResult& result, RunReport& report) {
+  if (session_ == nullptr) return std::nullopt;
+  std::optional<std::string> problem = session_->Finish(result.at, result.kind != EndKind::Stopped);
+  if (problem) {
+    report.stopped = true;
+    report.problems.insert(report.problems.begin(), *problem);
+  }
+  return problem;
 }
 
 bool PacedHost::WaitForWallTime(Machine& machine) {
@@ -50,11 +70,15 @@ bool PacedHost::WaitForWallTime(Machine& machine) {
   }
 }
 
-bool PacedHost::WaitForLimit(Machine& machine) {
-  if (limit_ == nullptr || limit_->Limit() > machine.Now()) return false;
+bool PacedHost::WaitForSession(Machine& machine) {
+  if (session_ == nullptr || session_->Limit() > machine.Now()) return false;
   bool keys_arrived = false;
-  while (limit_->Limit() <= machine.Now()) {
-    limit_->WaitForMore(machine, kLimitWaitNanoseconds);
+  while (session_->Limit() <= machine.Now()) {
+    if (!session_->Look(machine)) machine.Stop();
+    if (session_->Limit() <= machine.Now()) {
+      SessionWaits(machine, session_->WaitingFor());
+      if (!session_->WaitForMore(machine, kLimitWaitNanoseconds)) machine.Stop();
+    }
     keys_arrived = TakeLiveKeys(machine, /*wait_ns=*/0) || keys_arrived;
   }
   // The game stood still meanwhile; from here on, wall time counts from now.
@@ -65,7 +89,7 @@ bool PacedHost::WaitForLimit(Machine& machine) {
 void PacedHost::PlanNextSync(Machine& machine) {
   VirtualTime next = machine.Now() + interval_;
   if (const std::optional<VirtualTime> shot = NextShotDue()) next = std::min(next, *shot);
-  if (limit_ != nullptr) next = std::min(next, std::max(limit_->Limit(), machine.Now() + 1));
+  if (session_ != nullptr) next = std::min(next, std::max(session_->Limit(), machine.Now() + 1));
   machine.SetSyncMark(next);
   // Every script key the machine may poll for before that sync is on its way now.
   keys_.DeliverBefore(machine, next);

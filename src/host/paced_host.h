@@ -8,29 +8,22 @@
 // wait is handed over at once, and from then on its arrival is where wall time and the
 // game meet. What is a host's own (its clock, its events, its sound, its picture and
 // its shots) it says through the calls below.
+//
+// Online, the host is given the session: its sync points keep to the session's
+// frontier and wait there, a key typed here goes to the session and comes back with the
+// log, and a host far behind the frontier runs as fast as it can until it has caught up.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/key_feed.h"
 #include "host/pacer.h"
+#include "host/session_keys.h"
 #include "services/machine.h"
 
 namespace vingurkas {
-
-// A limit that another object sets on how far the game may run: a paced host plans no
-// sync point beyond it and, once the game has reached it, waits there until it moves
-// on. For a network peer, the frontier of the session's key log.
-class SyncLimit {
- public:
-  virtual ~SyncLimit() = default;
-  // The virtual time the game may run up to now.
-  virtual VirtualTime Limit() const = 0;
-  // Waits up to `wait_ns` for the limit to move on, handing over any keys that came
-  // with it.
-  virtual void WaitForMore(Machine& machine, std::int64_t wait_ns) = 0;
-};
 
 class PacedHost : public Host {
  public:
@@ -40,20 +33,19 @@ class PacedHost : public Host {
 
   static constexpr VirtualTime kBusySyncInterval = kDefaultSyncInterval;
   static constexpr VirtualTime kIdleSyncInterval = 32 * kDefaultSyncInterval;
-  // How long one wait for a sync limit lasts before the host looks at its own events.
+  // How long one wait on the session's frontier lasts before the host looks at its own events.
   static constexpr std::int64_t kLimitWaitNanoseconds = 10'000'000;
 
-  // Rebases the pacer and plans the first sync point; a host that overrides it calls it.
+  // Begins the session, rebases the pacer and plans the first sync point; a host that
+  // overrides it calls it.
   void Begin(Machine& machine) override;
   void Sync(Machine& machine, SyncReason reason) final;
 
-  // From now on the sync points also keep to `limit` (none: no limit); it must outlive
-  // the run.
-  void LimitSyncPoints(SyncLimit* limit) { limit_ = limit; }
-
  protected:
   // The script's keys, handed over at their stamps; `keep_delivered` as for KeyFeed.
-  PacedHost(std::vector<StampedKey> script, bool keep_delivered) : keys_(std::move(script), keep_delivered) {}
+  // Online, `session` (it must outlive the run) gives the keys; else null.
+  PacedHost(std::vector<StampedKey> script, bool keep_delivered, SessionKeys* session = nullptr)
+      : keys_(std::move(script), keep_delivered), session_(session) {}
 
   // Now on the host's steady clock, in nanoseconds from any fixed point.
   virtual std::int64_t WallNanoseconds() const = 0;
@@ -76,25 +68,39 @@ class PacedHost : public Host {
   virtual void Rebased(Machine&) {}
   // Once wall time has caught up; true when it handed over live keys.
   virtual bool CaughtUp(Machine&) { return false; }
-  // Whether the game has fallen so far behind (an online peer behind its session's
-  // frontier) that it runs as fast as it can, not waiting for wall time.
-  virtual bool Hurries(const Machine&) const { return false; }
   // At the program's end: the tones are final.
   virtual void AtProgramEnd(Machine& machine) { PassOnTones(machine); }
+  // Online: before each wait on the session's frontier, whom it waits for (bit s-1 for
+  // seat s; 0 the relay itself); none at a sync point that the frontier does not hold
+  // back. A host that stops the run while it waits (a signal, its window closed) stops
+  // the machine here.
+  virtual void SessionWaits(Machine&, std::optional<std::uint8_t> /*seats*/) {}
 
+  // A key typed here at the machine's time: online it goes to the session, else to the
+  // machine (DeliverLive).
+  void Typed(Machine& machine, Key key);
   void DeliverLive(Machine& machine, Key key) { keys_.DeliverLive(machine, key); }
-  const KeyFeed& Keys() const { return keys_; }
+  // Every key the run has been given, in order, as a recording holds them: online the
+  // session's log, else those handed over (kept when the host was asked to keep them).
+  const std::vector<StampedKey>& KeysOfRun() const { return session_ ? session_->LogKeys() : keys_.Delivered(); }
+  // Online, tells the session how the run ended; why the session stopped it, if it did,
+  // goes first among the report's problems and is returned.
+  std::optional<std::string> FinishSession(const ProgramResult& result, RunReport& report);
+  const SessionKeys* Online() const { return session_; }
   const Pacer& WallPacer() const { return pacer_; }
 
  private:
+  // Whether the game has fallen so far behind its session's frontier that it runs as
+  // fast as it can, not waiting for wall time.
+  bool Hurries(const Machine& machine) const { return session_ != nullptr && session_->FarAheadOf(machine); }
   bool WaitForWallTime(Machine& machine);
-  bool WaitForLimit(Machine& machine);
+  bool WaitForSession(Machine& machine);
   void PlanNextSync(Machine& machine);
 
   KeyFeed keys_;
+  SessionKeys* session_;
   Pacer pacer_{0, 0};
   VirtualTime interval_ = kBusySyncInterval;
-  SyncLimit* limit_ = nullptr;
 };
 
 }  // namespace vingurkas

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <variant>
 #include <vector>
 
 #include "host/browser/browser_page.h"
@@ -85,31 +86,19 @@ bool PageLink::Lost() const { return PageLinkLost() != 0; }
 
 std::unique_ptr<PageSession> JoinFromPage(const std::string& url, Role role) {
   auto peer = std::make_unique<PageSession>(url, role);
-  for (;;) {
-    const std::optional<RelayMessage> message = peer->link.Next(std::chrono::milliseconds(100));
-    if (!message) {
-      if (!peer->link.Lost()) continue;
-      page::ReportProblem("lost the relay before the session started");
-      return nullptr;
-    }
-    if (const auto* end = std::get_if<End>(&*message)) {
-      page::ReportProblem("the relay refused: " + end->reason);
-      return nullptr;
-    }
-    const auto* welcome = std::get_if<Welcome>(&*message);
-    if (welcome == nullptr || welcome->protocol != kProtocolVersion) {
-      page::ReportProblem("the relay does not speak this page's protocol");
-      return nullptr;
-    }
-    peer->start = StartOf(*welcome);
-    peer->driver.emplace(peer->link, PeerSession(*welcome, {}));
-    peer->driver->OnRoster([](const Roster& roster) {
-      std::vector<std::uint8_t> seats;
-      for (const SeatState state : roster.seats) seats.push_back(static_cast<std::uint8_t>(state));
-      PageShowRoster(seats.data(), static_cast<int>(seats.size()), roster.watchers);
-    });
-    return peer;
+  std::variant<Welcome, std::string> welcome = AwaitWelcome(peer->link, {}, "page");
+  if (const auto* why = std::get_if<std::string>(&welcome)) {
+    page::ReportProblem(*why);
+    return nullptr;
   }
+  peer->start = StartOf(std::get<Welcome>(welcome));
+  peer->driver.emplace(peer->link, PeerSession(std::get<Welcome>(welcome), {}));
+  peer->driver->OnRoster([](const Roster& roster) {
+    std::vector<std::uint8_t> seats;
+    for (const SeatState state : roster.seats) seats.push_back(static_cast<std::uint8_t>(state));
+    PageShowRoster(seats.data(), static_cast<int>(seats.size()), roster.watchers);
+  });
+  return peer;
 }
 
 }  // namespace vingurkas::online

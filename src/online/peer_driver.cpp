@@ -9,43 +9,47 @@
 namespace vingurkas::online {
 namespace {
 
-constexpr std::chrono::milliseconds kWaitStep{100};
+// How long one wait for the welcome lasts before the peer looks whether it was stopped.
+constexpr std::chrono::milliseconds kWelcomeWaitStep{100};
 
 }  // namespace
 
 TimeOfDay StartOf(const Welcome& welcome) { return TimeOfDayFromHundredths(welcome.start_hundredths); }
 
-void PeerDriver::Begin(Machine& machine) {
-  Report(machine);
-  ScheduleNextSync(machine, machine.SyncMark());
+std::variant<Welcome, std::string> AwaitWelcome(PeerLink& link, const std::function<bool()>& stopped,
+                                                const std::string& self) {
+  for (;;) {
+    const std::optional<RelayMessage> message = link.Next(kWelcomeWaitStep);
+    if (!message) {
+      if (stopped && stopped()) return "stopped before the session started";
+      if (link.Lost()) return "lost the relay before the session started";
+      continue;
+    }
+    if (const auto* end = std::get_if<End>(&*message)) return "the relay refused: " + end->reason;
+    const auto* welcome = std::get_if<Welcome>(&*message);
+    if (welcome == nullptr || welcome->protocol != kProtocolVersion) {
+      return "the relay does not speak this " + self + "'s protocol";
+    }
+    return *welcome;
+  }
 }
 
-bool PeerDriver::Sync(Machine& machine, const std::function<void()>& before_wait) {
-  Take(machine, std::chrono::milliseconds(0));
-  Report(machine);
-  bool waited = false;
-  while (session_.FrontierAt() <= machine.Now()) {
-    before_wait();
-    Report(machine, true);
-    Take(machine, kWaitStep);
-    waited = true;
-  }
-  return waited;
-}
+void PeerDriver::Begin(Machine& machine) { Report(machine); }
 
 VirtualTime PeerDriver::Limit() const {
   VirtualTime limit = std::min(session_.FrontierAt(), VirtualTime{next_second_} * kBaseRateHz);
   return std::min(limit, session_.NextReportAt(0));
 }
 
-void PeerDriver::WaitForMore(Machine& machine, std::int64_t wait_ns) {
-  Take(machine, std::chrono::milliseconds(0));
+bool PeerDriver::Look(Machine& machine) {
+  if (!Take(machine, std::chrono::milliseconds(0))) return false;
   Report(machine);
-  if (session_.FrontierAt() > machine.Now()) return;
+  return true;
+}
+
+bool PeerDriver::WaitForMore(Machine& machine, std::int64_t wait_ns) {
   Report(machine, true);
-  // While the link is away nobody is waited for but the relay.
-  if (waiting_) waiting_(link_->Away() ? 0 : session_.WaitingFor());
-  Take(machine, std::chrono::milliseconds(std::max<std::int64_t>(1, wait_ns / 1'000'000)));
+  return Take(machine, std::chrono::milliseconds(std::max<std::int64_t>(1, wait_ns / 1'000'000)));
 }
 
 void PeerDriver::Press(const Machine& machine, Key key) {
@@ -59,8 +63,8 @@ std::optional<std::string> PeerDriver::Finish(VirtualTime at, bool ended) {
   return problem_;
 }
 
-void PeerDriver::Rejoin(const Welcome& welcome, Machine& machine) {
-  DeliverFinalKeys(machine);
+bool PeerDriver::Rejoin(const Welcome& welcome, Machine& machine) {
+  if (!DeliverFinalKeys(machine)) return false;
   session_.Rejoin(welcome);
   skip_ = 0;
   // To the relay this is a new peer: it hears every second's fingerprint from the first.
@@ -68,14 +72,15 @@ void PeerDriver::Rejoin(const Welcome& welcome, Machine& machine) {
     link_->Send(Fingerprint{static_cast<std::uint32_t>(i + 1), fingerprints_[i]});
   }
   Report(machine);
+  return true;
 }
 
-void PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
+bool PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
   for (std::optional<RelayMessage> message = link_->Next(wait); message; message = link_->Next({})) {
     bool sound = true;
     if (const auto* keys = std::get_if<Keys>(&*message)) sound = session_.Take(*keys);
     if (const auto* frontier = std::get_if<Frontier>(&*message)) sound = session_.Take(*frontier);
-    if (const auto* end = std::get_if<End>(&*message)) StopWith(machine, end->reason);
+    if (const auto* end = std::get_if<End>(&*message)) return StopWith(end->reason);
     if (const auto* roster = std::get_if<Roster>(&*message)) {
       sound = static_cast<int>(roster->seats.size()) == session_.WelcomeMessage().seats;
       if (sound && roster_) roster_(*roster);
@@ -85,21 +90,22 @@ void PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
       const Welcome& first = session_.WelcomeMessage();
       sound = welcome->protocol == first.protocol && welcome->seats == first.seats &&
               welcome->start_hundredths == first.start_hundredths && welcome->delay == first.delay;
-      if (sound) Rejoin(*welcome, machine);
+      if (sound && !Rejoin(*welcome, machine)) return false;
     }
-    if (!sound) StopWith(machine, "the relay broke the session's rules at " + FormatReportSeconds(machine.Now()));
+    if (!sound) return StopWith("the relay broke the session's rules at " + FormatReportSeconds(machine.Now()));
   }
-  DeliverFinalKeys(machine);
-  if (link_->Lost()) StopWith(machine, "lost the relay at " + FormatReportSeconds(machine.Now()));
+  if (!DeliverFinalKeys(machine)) return false;
+  if (link_->Lost()) return StopWith("lost the relay at " + FormatReportSeconds(machine.Now()));
+  return true;
 }
 
-void PeerDriver::DeliverFinalKeys(Machine& machine) {
+bool PeerDriver::DeliverFinalKeys(Machine& machine) {
   for (const StampedKey& key : session_.TakeFinalKeys()) {
     // A log resent after a rejoin begins with the keys this peer already has.
     if (skip_ < had_.size()) {
       const StampedKey& had = had_[skip_++];
       if (had.at != key.at || !(had.key == key.key)) {
-        StopWith(machine, "the relay's log after the rejoin differs from the one before");
+        return StopWith("the relay's log after the rejoin differs from the one before");
       }
       continue;
     }
@@ -107,11 +113,12 @@ void PeerDriver::DeliverFinalKeys(Machine& machine) {
     had_.push_back(key);
     skip_ = had_.size();
   }
+  return true;
 }
 
-void PeerDriver::StopWith(Machine& machine, const std::string& problem) {
+bool PeerDriver::StopWith(const std::string& problem) {
   problem_ = problem;
-  machine.Stop();
+  return false;
 }
 
 void PeerDriver::SendSeatReport(VirtualTime now, bool waiting) {
@@ -120,22 +127,13 @@ void PeerDriver::SendSeatReport(VirtualTime now, bool waiting) {
   if (report.horizon) link_->Send(*report.horizon);
 }
 
-void PeerDriver::Report(Machine& machine, bool waiting) {
+void PeerDriver::Report(const Machine& machine, bool waiting) {
   SendSeatReport(machine.Now(), waiting);
   while (machine.Now() >= VirtualTime{next_second_} * kBaseRateHz) {
     fingerprints_.push_back(FingerprintOf(machine));
     link_->Send(Fingerprint{next_second_, fingerprints_.back()});
     ++next_second_;
   }
-}
-
-void PeerDriver::ScheduleNextSync(Machine& machine, VirtualTime wanted) {
-  // The fingerprint of a second is taken right after the service call that passes it,
-  // the same call on every peer, whatever else brings a sync point.
-  VirtualTime mark = std::min(wanted, session_.FrontierAt());
-  mark = std::min(mark, VirtualTime{next_second_} * kBaseRateHz);
-  mark = std::min(mark, session_.NextReportAt(machine.Now()));
-  machine.SetSyncMark(std::max(mark, machine.Now() + 1));
 }
 
 }  // namespace vingurkas::online

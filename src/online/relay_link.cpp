@@ -41,96 +41,132 @@ struct Opening {
   int number;
 };
 
+using OpeningPtr = std::shared_ptr<Opening>;
+
 }  // namespace
 
-struct RelayLink::Parts {
-  Parts(const JoinLink& join_link, Role peer_role, std::chrono::milliseconds rejoin_window,
-        std::unique_ptr<asio::ssl::context> tls_context)
-      : tls(std::move(tls_context)), link(join_link), role(peer_role), rejoin_for(rejoin_window) {}
-
+// The link's own thread and all it does: it opens the WebSocket (resolve, connect, TLS,
+// handshake, hello), reads what arrives into a queue the game's thread takes from,
+// writes what the game sends, and opens the link again when it drops. Everything but
+// the queue and the two flags under `mutex_` is touched on the link's thread only.
+class RelayLink::Worker {
+ public:
   // Says why the opening failed (empty: it is open and has said hello), and whether the
   // relay itself declined it, which no retry mends.
   using Opened = std::function<void(const std::string& why, bool declined)>;
 
-  // For a wss:// link; it outlives every opening, which the io_context's end releases.
-  const std::unique_ptr<asio::ssl::context> tls;
-  asio::io_context io;
-  const JoinLink link;
-  const Role role;
-  const std::chrono::milliseconds rejoin_for;
-  tcp::resolver resolver{io};
-  asio::steady_timer retry{io};
+  Worker(const JoinLink& link, Role role, std::chrono::milliseconds rejoin_for,
+         std::unique_ptr<asio::ssl::context> tls)
+      : tls_(std::move(tls)), link_(link), role_(role), rejoin_for_(rejoin_for) {}
 
-  // On the link's thread only.
-  std::shared_ptr<Opening> current;
-  int opened = 0;  // the number of the last opening that said hello
-  bool up = false;
-  std::uint64_t rejoin = 0;  // the seat's token, from the latest welcome
-  std::deque<Bytes> outgoing;
-  bool writing = false;
-  bool closing = false;
-  bool ended = false;
-  Clock::time_point away_since;
-  std::chrono::milliseconds retry_wait = kFirstRetry;
+  ~Worker() {
+    io_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
 
-  mutable std::mutex mutex;
-  std::condition_variable arrived;
-  std::deque<std::pair<int, RelayMessage>> incoming;  // with the number of the opening it came on
-  bool lost = false;
-  bool away = false;
-  std::thread thread;
+  // The first opening, on the caller's thread until the hello is out; then the link's
+  // thread takes over. Empty when it is open, else why not.
+  std::string OpenFirst() {
+    std::string error;
+    bool finished = false;
+    Open(kConnectTime, [&](const std::string& why, bool) {
+      error = why;
+      finished = true;
+    });
+    while (!finished && io_.run_one() > 0) {
+    }
+    if (!finished) return "lost the relay while opening the link";
+    if (error.empty()) thread_ = std::thread([this] { io_.run(); });
+    return error;
+  }
 
-  void SetAway(bool now_away) {
-    const std::lock_guard lock(mutex);
-    away = now_away;
+  // From the game's thread.
+  void Send(Bytes bytes, int link) {
+    asio::post(io_, [this, bytes = std::move(bytes), link]() mutable {
+      if (closing_ || !up_ || link != opened_) return;
+      outgoing_.push_back(std::move(bytes));
+      if (!writing_) WriteNext();
+    });
+  }
+  // The next message with the number of the opening it came on.
+  std::optional<std::pair<int, RelayMessage>> Next(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    // A look without a wait is asked for at every sync point: it must not cost a system call.
+    if (wait.count() > 0) arrived_.wait_for(lock, wait, [&] { return !incoming_.empty() || lost_; });
+    if (incoming_.empty()) return std::nullopt;
+    std::pair<int, RelayMessage> message = std::move(incoming_.front());
+    incoming_.pop_front();
+    return message;
+  }
+  bool Lost() const {
+    const std::lock_guard lock(mutex_);
+    return lost_ && incoming_.empty();
+  }
+  bool Away() const {
+    const std::lock_guard lock(mutex_);
+    return away_ && !lost_;
+  }
+  void Close() {
+    asio::post(io_, [this] {
+      closing_ = true;
+      if (!up_) return SetLost();
+      if (!writing_) WriteNext();
+    });
+    // The relay answers the close; a relay that does not is not waited for long.
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(2), [&] { return lost_; });
+  }
+
+ private:
+  void SetAway(bool away) {
+    const std::lock_guard lock(mutex_);
+    away_ = away;
   }
   void SetLost() {
-    up = false;
-    retry.cancel();
-    if (current) current->Tcp().close();
-    const std::lock_guard lock(mutex);
-    lost = true;
-    arrived.notify_all();
+    up_ = false;
+    retry_.cancel();
+    if (current_) current_->Tcp().close();
+    const std::lock_guard lock(mutex_);
+    lost_ = true;
+    arrived_.notify_all();
   }
 
   void Open(Clock::duration limit, Opened done) {
-    auto opening = tls ? std::make_shared<Opening>(io, *tls, opened + 1) : std::make_shared<Opening>(io, opened + 1);
-    current = opening;
-    resolver.async_resolve(link.host, std::to_string(link.port),
-                           [this, opening, limit, done](beast::error_code error, tcp::resolver::results_type found) {
-                             if (error) return done("cannot find the relay " + link.host + ": " + error.message(), false);
-                             auto& stream = opening->Tcp();
-                             stream.expires_after(limit);
-                             stream.async_connect(found, [this, opening, done](beast::error_code connect_error,
-                                                                               const tcp::endpoint&) {
-                               if (connect_error) {
-                                 return done("cannot reach the relay at " + link.Authority() + ": " + connect_error.message(),
-                                             false);
-                               }
-                               if (auto* secure = std::get_if<SecureSocket>(&opening->ws)) {
-                                 return SecureHandshake(opening, secure->next_layer(), done);
-                               }
-                               Handshake(opening, done);
-                             });
-                           });
+    current_ = tls_ ? std::make_shared<Opening>(io_, *tls_, opened_ + 1) : std::make_shared<Opening>(io_, opened_ + 1);
+    resolver_.async_resolve(link_.host, std::to_string(link_.port),
+                            [this, opening = current_, limit, done](beast::error_code error,
+                                                                    const tcp::resolver::results_type& found) {
+                              if (error) return done("cannot find the relay " + link_.host + ": " + error.message(), false);
+                              Connect(opening, found, limit, done);
+                            });
+  }
+
+  void Connect(const OpeningPtr& opening, const tcp::resolver::results_type& found, Clock::duration limit, Opened done) {
+    auto& stream = opening->Tcp();
+    stream.expires_after(limit);
+    stream.async_connect(found, [this, opening, done](beast::error_code error, const tcp::endpoint&) {
+      if (error) return done("cannot reach the relay at " + link_.Authority() + ": " + error.message(), false);
+      if (auto* secure = std::get_if<SecureSocket>(&opening->ws)) return SecureHandshake(opening, secure->next_layer(), done);
+      Handshake(opening, done);
+    });
   }
 
   // A certificate that fails is reported, not taken: a retry tries again, as a
   // network that comes back (a hotel's Wi-Fi past its login page) may mend it.
-  void SecureHandshake(const std::shared_ptr<Opening>& opening, TlsStream& stream, Opened done) {
+  void SecureHandshake(const OpeningPtr& opening, TlsStream& stream, Opened done) {
     std::string why;
-    if (!ExpectHost(stream, link.host, why)) return done(why, false);
+    if (!ExpectHost(stream, link_.host, why)) return done(why, false);
     stream.async_handshake(asio::ssl::stream_base::client, [this, opening, &stream, done](beast::error_code error) {
-      if (error) return done(TlsFailure(stream, error, "wss://" + link.Authority()), false);
+      if (error) return done(TlsFailure(stream, error, "wss://" + link_.Authority()), false);
       Handshake(opening, done);
     });
   }
 
   // The asynchronous handshake: only it keeps the relay's answer when the relay
   // declines, and that answer says why.
-  void Handshake(const std::shared_ptr<Opening>& opening, Opened done) {
+  void Handshake(const OpeningPtr& opening, Opened done) {
     opening->With([&](auto& ws) {
-      ws.async_handshake(opening->response, link.Authority(), link.Target(), [this, opening, done](beast::error_code error) {
+      ws.async_handshake(opening->response, link_.Authority(), link_.Target(), [this, opening, done](beast::error_code error) {
         if (error) {
           std::string reason = opening->response.body();
           while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
@@ -142,33 +178,33 @@ struct RelayLink::Parts {
     });
   }
 
-  void SayHello(const std::shared_ptr<Opening>& opening, Opened done) {
+  void SayHello(const OpeningPtr& opening, Opened done) {
     opening->Tcp().expires_never();
     websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
     timeouts.idle_timeout = std::chrono::seconds(20);
     timeouts.keep_alive_pings = true;
-    auto hello = std::make_shared<Bytes>(Encode(PeerMessage{Hello{kProtocolVersion, role, VINGURKAS_VERSION, rejoin}}));
+    auto hello = std::make_shared<Bytes>(Encode(PeerMessage{Hello{kProtocolVersion, role_, VINGURKAS_VERSION, rejoin_}}));
     opening->With([&](auto& ws) {
       ws.set_option(timeouts);
       ws.read_message_max(kMaxMessageBytes);
       ws.binary(true);
       ws.async_write(asio::buffer(*hello), [this, opening, hello, done](beast::error_code error, std::size_t) {
         if (error) return done("lost the relay during the hello: " + error.message(), false);
-        opened = opening->number;
-        up = true;
+        opened_ = opening->number;
+        up_ = true;
         // What was queued belongs to the link before.
-        outgoing.clear();
-        writing = false;
+        outgoing_.clear();
+        writing_ = false;
         Read(opening);
         done("", false);
       });
     });
   }
 
-  void Read(const std::shared_ptr<Opening>& opening) {
+  void Read(const OpeningPtr& opening) {
     opening->With([&](auto& ws) {
       ws.async_read(opening->buffer, [this, opening, &ws](beast::error_code error, std::size_t) {
-        if (opening != current) return;
+        if (opening != current_) return;
         if (error) return Dropped(opening);
         const auto data = opening->buffer.cdata();
         std::optional<RelayMessage> message =
@@ -176,34 +212,39 @@ struct RelayLink::Parts {
                             : std::nullopt;
         opening->buffer.consume(opening->buffer.size());
         if (!message) return SetLost();
-        if (const auto* welcome = std::get_if<Welcome>(&*message)) rejoin = welcome->rejoin;
-        // The relay's last word: the link it closes next is not opened again.
-        if (std::holds_alternative<End>(*message)) ended = true;
-        {
-          const std::lock_guard lock(mutex);
-          incoming.emplace_back(opening->number, std::move(*message));
-        }
-        arrived.notify_all();
+        Arrived(opening->number, std::move(*message));
         Read(opening);
       });
     });
   }
 
+  void Arrived(int opening, RelayMessage message) {
+    if (const auto* welcome = std::get_if<Welcome>(&message)) rejoin_ = welcome->rejoin;
+    // The relay's last word: the link it closes next is not opened again.
+    if (std::holds_alternative<End>(message)) ended_ = true;
+    {
+      const std::lock_guard lock(mutex_);
+      incoming_.emplace_back(opening, std::move(message));
+    }
+    arrived_.notify_all();
+  }
+
   void WriteNext() {
-    if (!up) return;
-    if (outgoing.empty()) {
-      writing = false;
-      if (closing) {
-        current->With([&](auto& ws) { ws.async_close(websocket::close_code::normal, [opening = current](beast::error_code) {}); });
+    if (!up_) return;
+    if (outgoing_.empty()) {
+      writing_ = false;
+      if (closing_) {
+        current_->With(
+            [&](auto& ws) { ws.async_close(websocket::close_code::normal, [opening = current_](beast::error_code) {}); });
       }
       return;
     }
-    writing = true;
-    current->With([&](auto& ws) {
-      ws.async_write(asio::buffer(outgoing.front()), [this, opening = current](beast::error_code error, std::size_t) {
-        if (opening != current) return;
-        outgoing.pop_front();
-        writing = false;
+    writing_ = true;
+    current_->With([&](auto& ws) {
+      ws.async_write(asio::buffer(outgoing_.front()), [this, opening = current_](beast::error_code error, std::size_t) {
+        if (opening != current_) return;
+        outgoing_.pop_front();
+        writing_ = false;
         if (error) return Dropped(opening);
         WriteNext();
       });
@@ -211,99 +252,92 @@ struct RelayLink::Parts {
   }
 
   // The open link has broken or been closed by the relay.
-  void Dropped(const std::shared_ptr<Opening>& opening) {
-    if (!up || opening != current) return;
-    up = false;
+  void Dropped(const OpeningPtr& opening) {
+    if (!up_ || opening != current_) return;
+    up_ = false;
     opening->Tcp().close();
-    if (closing || ended || rejoin_for.count() == 0) return SetLost();
-    away_since = Clock::now();
-    retry_wait = kFirstRetry;
+    if (closing_ || ended_ || rejoin_for_.count() == 0) return SetLost();
+    away_since_ = Clock::now();
+    retry_wait_ = kFirstRetry;
     SetAway(true);
     RetryLater();
   }
 
   void RetryLater() {
-    const Clock::duration left = away_since + rejoin_for - Clock::now();
+    const Clock::duration left = away_since_ + rejoin_for_ - Clock::now();
     if (left <= Clock::duration::zero()) return SetLost();
-    retry.expires_after(std::min<Clock::duration>(retry_wait, left));
-    retry_wait = std::min(retry_wait * 2, kLongestRetry);
-    retry.async_wait([this](beast::error_code error) {
-      if (error || closing) return;
-      const Clock::duration left_now = away_since + rejoin_for - Clock::now();
-      Open(std::clamp<Clock::duration>(left_now, std::chrono::seconds(1), kConnectTime),
-           [this](const std::string& why, bool declined) {
-             if (closing || declined) return SetLost();
-             if (!why.empty()) return RetryLater();
-             SetAway(false);
-           });
+    retry_.expires_after(std::min<Clock::duration>(retry_wait_, left));
+    retry_wait_ = std::min(retry_wait_ * 2, kLongestRetry);
+    retry_.async_wait([this](beast::error_code error) {
+      if (!error && !closing_) Reopen();
     });
   }
+
+  void Reopen() {
+    const Clock::duration left = away_since_ + rejoin_for_ - Clock::now();
+    Open(std::clamp<Clock::duration>(left, std::chrono::seconds(1), kConnectTime),
+         [this](const std::string& why, bool declined) {
+           if (closing_ || declined) return SetLost();
+           if (!why.empty()) return RetryLater();
+           SetAway(false);
+         });
+  }
+
+  // For a wss:// link; it outlives every opening, which the io_context's end releases.
+  const std::unique_ptr<asio::ssl::context> tls_;
+  asio::io_context io_;
+  const JoinLink link_;
+  const Role role_;
+  const std::chrono::milliseconds rejoin_for_;
+  tcp::resolver resolver_{io_};
+  asio::steady_timer retry_{io_};
+
+  OpeningPtr current_;
+  int opened_ = 0;  // the number of the last opening that said hello
+  bool up_ = false;
+  std::uint64_t rejoin_ = 0;  // the seat's token, from the latest welcome
+  std::deque<Bytes> outgoing_;
+  bool writing_ = false;
+  bool closing_ = false;
+  bool ended_ = false;
+  Clock::time_point away_since_;
+  std::chrono::milliseconds retry_wait_ = kFirstRetry;
+
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<std::pair<int, RelayMessage>> incoming_;  // with the number of the opening it came on
+  bool lost_ = false;
+  bool away_ = false;
+  std::thread thread_;
 };
 
 std::unique_ptr<RelayLink> RelayLink::Connect(const JoinLink& link, Role role, std::string& error,
                                               std::chrono::milliseconds rejoin_for) {
   std::unique_ptr<asio::ssl::context> tls;
   if (link.secure && !(tls = MakeTlsContext(error))) return nullptr;
-  auto parts = std::make_unique<Parts>(link, role, rejoin_for, std::move(tls));
-  bool finished = false;
-  parts->Open(kConnectTime, [&](const std::string& why, bool) {
-    error = why;
-    finished = true;
-  });
-  // Until the hello is out; the first read then waits for the link's thread.
-  while (!finished && parts->io.run_one() > 0) {
-  }
-  if (!finished || !error.empty()) return nullptr;
-  Parts* raw = parts.get();
-  raw->thread = std::thread([raw] { raw->io.run(); });
-  return std::unique_ptr<RelayLink>(new RelayLink(std::move(parts)));
+  auto worker = std::make_unique<Worker>(link, role, rejoin_for, std::move(tls));
+  error = worker->OpenFirst();
+  if (!error.empty()) return nullptr;
+  return std::unique_ptr<RelayLink>(new RelayLink(std::move(worker)));
 }
 
-RelayLink::RelayLink(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+RelayLink::RelayLink(std::unique_ptr<Worker> worker) : worker_(std::move(worker)) {}
 
-RelayLink::~RelayLink() {
-  parts_->io.stop();
-  if (parts_->thread.joinable()) parts_->thread.join();
-}
+RelayLink::~RelayLink() = default;
 
-void RelayLink::Send(const PeerMessage& message) {
-  asio::post(parts_->io, [parts = parts_.get(), bytes = Encode(message), link = taken_]() mutable {
-    if (parts->closing || !parts->up || link != parts->opened) return;
-    parts->outgoing.push_back(std::move(bytes));
-    if (!parts->writing) parts->WriteNext();
-  });
-}
+void RelayLink::Send(const PeerMessage& message) { worker_->Send(Encode(message), taken_); }
 
 std::optional<RelayMessage> RelayLink::Next(std::chrono::milliseconds wait) {
-  std::unique_lock lock(parts_->mutex);
-  // A look without a wait is asked for at every sync point: it must not cost a system call.
-  if (wait.count() > 0) parts_->arrived.wait_for(lock, wait, [&] { return !parts_->incoming.empty() || parts_->lost; });
-  if (parts_->incoming.empty()) return std::nullopt;
-  auto [link, message] = std::move(parts_->incoming.front());
-  parts_->incoming.pop_front();
-  if (std::holds_alternative<Welcome>(message)) taken_ = link;
-  return message;
+  std::optional<std::pair<int, RelayMessage>> message = worker_->Next(wait);
+  if (!message) return std::nullopt;
+  if (std::holds_alternative<Welcome>(message->second)) taken_ = message->first;
+  return std::move(message->second);
 }
 
-bool RelayLink::Lost() const {
-  const std::lock_guard lock(parts_->mutex);
-  return parts_->lost && parts_->incoming.empty();
-}
+bool RelayLink::Lost() const { return worker_->Lost(); }
 
-bool RelayLink::Away() const {
-  const std::lock_guard lock(parts_->mutex);
-  return parts_->away && !parts_->lost;
-}
+bool RelayLink::Away() const { return worker_->Away(); }
 
-void RelayLink::Close() {
-  asio::post(parts_->io, [parts = parts_.get()] {
-    parts->closing = true;
-    if (!parts->up) return parts->SetLost();
-    if (!parts->writing) parts->WriteNext();
-  });
-  // The relay answers the close; a relay that does not is not waited for long.
-  std::unique_lock lock(parts_->mutex);
-  parts_->arrived.wait_for(lock, std::chrono::seconds(2), [&] { return parts_->lost; });
-}
+void RelayLink::Close() { worker_->Close(); }
 
 }  // namespace vingurkas::online

@@ -49,11 +49,10 @@ class RelayLink final : public PeerLink {
   // Sends what is queued, closes the link and waits a moment for the relay to see it.
   void Close();
 
-  struct Parts;
-
  private:
-  explicit RelayLink(std::unique_ptr<Parts> parts);
-  std::unique_ptr<Parts> parts_;
+  class Worker;
+  explicit RelayLink(std::unique_ptr<Worker> worker);
+  std::unique_ptr<Worker> worker_;
   // The opening whose welcome the game has taken last; the first one's messages go out
   // at once.
   int taken_ = 1;

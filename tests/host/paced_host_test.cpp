@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "services/program.h"
@@ -22,9 +23,13 @@ double WallNsOf(VirtualTime units) { return static_cast<double>(units) * 1e9 / s
 // keys pressed at given wall times. It notes the virtual time of every sync point.
 class ClockedHost final : public PacedHost {
  public:
-  explicit ClockedHost(std::vector<std::int64_t> presses = {}) : PacedHost({}, true), presses_(std::move(presses)) {}
+  explicit ClockedHost(std::vector<std::int64_t> presses = {}, SessionKeys* session = nullptr)
+      : PacedHost({}, true, session), presses_(std::move(presses)) {}
 
   RunReport Finish(const ProgramResult&) override { return {}; }
+  std::optional<std::string> FinishFor(const ProgramResult& result, RunReport& report) {
+    return FinishSession(result, report);
+  }
 
   std::int64_t wall_ns = 0;
   Activity activity = Activity::Quiet;  // how each sync point finds the game, keys aside
@@ -32,6 +37,7 @@ class ClockedHost final : public PacedHost {
   std::vector<VirtualTime> key_stamps;
   const SyncLimit* limit = nullptr;  // noted at each sync point as it stood on arrival
   std::vector<VirtualTime> limits;
+  std::vector<std::optional<std::uint8_t>> waits;  // what the host heard of the session's waits, each change once
 
  private:
   std::int64_t WallNanoseconds() const override { return wall_ns; }
@@ -43,9 +49,13 @@ class ClockedHost final : public PacedHost {
       return false;
     }
     wall_ns = std::max(wall_ns, presses_[next_++]);
-    DeliverLive(machine, Key::Ordinary('k'));
+    Typed(machine, Key::Ordinary('k'));
     key_stamps.push_back(machine.Now());
     return true;
+  }
+
+  void SessionWaits(Machine&, std::optional<std::uint8_t> seats) override {
+    if (waits.empty() || waits.back() != seats) waits.push_back(seats);
   }
 
   void PassOnTones(Machine& machine) override { machine.TakeToneEvents(); }
@@ -130,37 +140,101 @@ TEST(PacedHost, ALiveKeyCutsTheWaitShortAndFromThenOnItsArrivalSetsThePace) {
               1.0);
 }
 
-// A limit that moves on by 5 virtual milliseconds every third wait, 2 ms of wall time each.
-class SteppedLimit final : public SyncLimit {
+// A session whose frontier moves on by 5 virtual milliseconds every third wait, 2 ms of
+// wall time each, waiting for seat 2; keys pressed go into its log at once.
+class SteppedSession final : public SessionKeys {
  public:
-  explicit SteppedLimit(ClockedHost& host) : host_(host) {}
   VirtualTime Limit() const override { return limit_; }
-  void WaitForMore(Machine&, std::int64_t wait_ns) override {
+  bool Look(Machine&) override { return true; }
+  bool WaitForMore(Machine&, std::int64_t wait_ns) override {
     EXPECT_GT(wait_ns, 0);
-    host_.wall_ns += 2 * kMillisecondNs;
+    host->wall_ns += 2 * kMillisecondNs;
     if (++waits_ % 3 == 0) limit_ += 5 * kDefaultSyncInterval;
+    return waits_ != stop_at_wait;
   }
   int Waits() const { return waits_; }
 
+  void Begin(Machine&) override { ++begun; }
+  void Press(const Machine& machine, Key key) override { log_.push_back({machine.Now() + kDefaultSyncInterval, key}); }
+  std::optional<std::string> Finish(VirtualTime, bool ended) override {
+    finished_ended = ended;
+    return problem;
+  }
+  VirtualTime FrontierAt() const override { return limit_; }
+  std::uint8_t WaitingFor() const override { return 0b10; }
+  int Seat() const override { return 1; }
+  int Seats() const override { return 2; }
+  const std::vector<StampedKey>& LogKeys() const override { return log_; }
+
+  ClockedHost* host = nullptr;  // whose clock the waits move
+  int stop_at_wait = 0;        // the wait that ends the run; 0 for none
+  std::optional<std::string> problem;
+  int begun = 0;
+  std::optional<bool> finished_ended;
+
  private:
-  ClockedHost& host_;
   VirtualTime limit_ = 5 * kDefaultSyncInterval;
   int waits_ = 0;
+  std::vector<StampedKey> log_;
 };
 
-TEST(PacedHost, SyncPointsKeepToALimitSetElsewhereAndWaitThereForItToMoveOn) {
-  ClockedHost host;
-  SteppedLimit limit(host);
-  host.LimitSyncPoints(&limit);
-  host.limit = &limit;
-  Machine machine({}, &host);
-  RunFor(machine, host, 100 * kDefaultSyncInterval);
+TEST(PacedHost, OnlineSyncPointsKeepToTheSessionAndWaitThereForItToMoveOn) {
+  SteppedSession session;
+  ClockedHost online({}, &session);
+  session.host = &online;
+  online.limit = &session;
+  Machine machine({}, &online);
+  RunFor(machine, online, 100 * kDefaultSyncInterval);
+  EXPECT_EQ(session.begun, 1);
   // The game never ran more than the step that reaches it past the limit of the moment.
-  ASSERT_EQ(host.limits.size(), host.syncs.size());
-  for (std::size_t i = 0; i < host.syncs.size(); ++i) EXPECT_LT(host.syncs[i], host.limits[i] + kStep) << i;
-  // And it waited at every limit, 5, 10, ..., 100 ms, until the limit moved on.
-  EXPECT_EQ(limit.Waits(), 3 * 20);
-  EXPECT_GE(host.syncs.back(), 100 * kDefaultSyncInterval);
+  ASSERT_EQ(online.limits.size(), online.syncs.size());
+  for (std::size_t i = 0; i < online.syncs.size(); ++i) EXPECT_LT(online.syncs[i], online.limits[i] + kStep) << i;
+  // And it waited at every limit, 5, 10, ..., 100 ms, until the limit moved on; the
+  // host heard whom for before each wait, and that the wait was over once it was.
+  EXPECT_EQ(session.Waits(), 3 * 20);
+  EXPECT_GE(online.syncs.back(), 100 * kDefaultSyncInterval);
+  ASSERT_GE(online.waits.size(), 2u);
+  EXPECT_EQ(online.waits[0], std::nullopt);
+  EXPECT_EQ(online.waits[1], std::optional<std::uint8_t>(0b10));
+  EXPECT_EQ(std::count(online.waits.begin(), online.waits.end(), std::optional<std::uint8_t>(0b10)), 20);
+}
+
+TEST(PacedHost, OnlineTheKeysGoToTheSessionAndTheRunsKeysAreItsLog) {
+  const std::int64_t press_ns = 3 * kMillisecondNs;
+  SteppedSession session;
+  ClockedHost online({press_ns}, &session);
+  session.host = &online;
+  Machine machine({}, &online);
+  RunFor(machine, online, 20 * kDefaultSyncInterval);
+  ASSERT_EQ(online.key_stamps.size(), 1u);
+  // Not handed to the machine, which would have stamped it where the game stood: the
+  // session holds it, stamped as it stamps keys, and the run's keys are its log.
+  ASSERT_EQ(session.LogKeys().size(), 1u);
+  EXPECT_EQ(session.LogKeys()[0].at, online.key_stamps[0] + kDefaultSyncInterval);
+  EXPECT_TRUE(machine.keyboard.arriving.empty());
+  EXPECT_TRUE(machine.keyboard.buffer.empty());
+}
+
+TEST(PacedHost, ASessionThatEndsTheRunStopsItAndSaysWhyFirst) {
+  SteppedSession session;
+  session.stop_at_wait = 4;
+  session.problem = "lost the relay at 0.010000";
+  ClockedHost online({}, &session);
+  session.host = &online;
+  Machine machine({}, &online);
+  online.Begin(machine);
+  const ProgramResult result = RunProgram(machine, [](Machine& m) {
+    for (;;) m.Charge(kStep);
+  });
+  EXPECT_EQ(result.kind, EndKind::Stopped);
+  // It stopped in the fourth wait, at the second limit, 10 ms.
+  EXPECT_EQ(session.Waits(), 4);
+  EXPECT_LT(result.at, 10 * kDefaultSyncInterval + kStep);
+  RunReport report{false, {"a shot not taken"}};
+  EXPECT_EQ(online.FinishFor(result, report), session.problem);
+  EXPECT_EQ(session.finished_ended, false);
+  EXPECT_TRUE(report.stopped);
+  EXPECT_EQ(report.problems, (std::vector<std::string>{*session.problem, "a shot not taken"}));
 }
 
 }  // namespace

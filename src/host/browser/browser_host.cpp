@@ -55,11 +55,7 @@ struct PendingShot {
 class BrowserHost final : public PacedHost {
  public:
   BrowserHost(const BrowserOptions& options, SessionKeys* session)
-      : PacedHost(options.script.keys, /*keep_delivered=*/true), start_(options.start), session_(session) {
-    if (session_) {
-      LimitSyncPoints(session_);
-      session_->OnWaiting([this](std::uint8_t seats) { SayWaiting(seats); });
-    }
+      : PacedHost(options.script.keys, /*keep_delivered=*/true, session), start_(options.start) {
     page::Attach(this);
   }
 
@@ -68,10 +64,7 @@ class BrowserHost final : public PacedHost {
     const page::AudioClock clock = page::ReadAudioClock();
     if (clock.sample_rate > 0) sound_.emplace(static_cast<int>(clock.sample_rate));
     last_yield_ms_ = page::NowMilliseconds();
-    if (session_) {
-      session_->Begin(machine);
-      AtSyncPoint(machine);
-    }
+    if (Online() != nullptr) AtSyncPoint(machine);
     PacedHost::Begin(machine);
   }
 
@@ -83,13 +76,7 @@ class BrowserHost final : public PacedHost {
     shots_.clear();
     ended_ = true;
     RunReport report;
-    if (session_) {
-      if (const std::optional<std::string> problem = session_->Finish(result.at, result.kind != EndKind::Stopped)) {
-        report.stopped = true;
-        report.problems.push_back(*problem);
-        page::ReportSessionProblem(*problem);
-      }
-    }
+    if (const std::optional<std::string> problem = FinishSession(result, report)) page::ReportSessionProblem(*problem);
     page::ReportEnd(EndName(result.kind), FormatReportSeconds(result.at));
     return report;
   }
@@ -149,7 +136,7 @@ class BrowserHost final : public PacedHost {
   }
 
   const std::string& Recording() {
-    text_ = FormatKeyScript({start_, DeliveredKeys()});
+    text_ = FormatKeyScript({start_, KeysOfRun()});
     return text_;
   }
 
@@ -167,7 +154,7 @@ class BrowserHost final : public PacedHost {
             ",\"height\":" + std::to_string(display ? display->height : 0) +
             ",\"pictures\":" + std::to_string(pictures_shown_) +
             ",\"syncs\":" + std::to_string(sync_points_) + ",\"waits\":" + std::to_string(waits_) +
-            ",\"keys\":" + std::to_string(DeliveredKeys().size()) +
+            ",\"keys\":" + std::to_string(KeysOfRun().size()) +
             ",\"sound\":" + (sound_ ? "true" : "false") +
             ",\"framesRendered\":" + std::to_string(sound_ ? sound_->FramesRendered() : 0) +
             ",\"framesSounding\":" + std::to_string(sound_ ? sound_->FramesSounding() : 0) +
@@ -178,34 +165,35 @@ class BrowserHost final : public PacedHost {
  private:
   // Online, a seat's key goes to the relay, stamped where the game stands, and comes
   // back from the log; a watcher's keys go nowhere.
+  // Alone, the page's keys wait for the game's next look, since the page only runs
+  // while the game waits in a sync point.
   void Press(const Key& key) {
-    if (session_ == nullptr) {
+    if (Online() == nullptr) {
       pressed_.push_back(key);
     } else if (machine_ != nullptr) {
-      session_->Press(*machine_, key);
+      Typed(*machine_, key);
     }
   }
 
-  const std::vector<StampedKey>& DeliveredKeys() const { return session_ ? session_->LogKeys() : Keys().Delivered(); }
-
-  bool Hurries(const Machine& machine) const override {
-    return session_ != nullptr && session_->FarAheadOf(machine);
+  void AtSyncPoint(Machine&) override {
+    ++sync_points_;
+    if (Online() != nullptr) ReportSeat();
   }
 
   // A link that came back may have come back to another seat, or to none.
-  void AtSyncPoint(Machine&) override {
-    ++sync_points_;
-    if (session_ == nullptr || session_->Seat() == seat_) return;
-    seat_ = session_->Seat();
-    page::ReportSeat(seat_, session_->Seats());
+  void ReportSeat() {
+    if (Online()->Seat() == seat_) return;
+    seat_ = Online()->Seat();
+    page::ReportSeat(seat_, Online()->Seats());
   }
 
   // The frontier holds the game back: whom it waits for, said once for each change and
   // taken back at the next sync point that did not wait.
-  void SayWaiting(std::uint8_t seats) {
-    if (seats == said_waiting_) return;
-    said_waiting_ = seats;
-    page::ReportWaiting(seats);
+  void SessionWaits(Machine&, std::optional<std::uint8_t> seats) override {
+    const std::uint8_t now_waiting = seats.value_or(0);
+    if (now_waiting == said_waiting_) return;
+    said_waiting_ = now_waiting;
+    page::ReportWaiting(now_waiting);
   }
 
   std::int64_t WallNanoseconds() const override { return static_cast<std::int64_t>(page::NowMilliseconds() * 1e6); }
@@ -239,7 +227,6 @@ class BrowserHost final : public PacedHost {
   }
 
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
-    if (session_ && session_->FrontierAt() > machine.Now()) SayWaiting(0);
     // A picture drawn again the same is no news: the host may look in less often.
     if (machine.PictureChanged() && shown_.Matches(machine.display)) machine.TakePicture();
     const bool busy = machine.PictureChanged() || keys_arrived || machine.Now() < machine.tones.sounding_until;
@@ -347,7 +334,6 @@ class BrowserHost final : public PacedHost {
   ShownPicture shown_;
   std::vector<std::uint8_t> rgba_;
   std::string text_;  // the last text handed to the page; it copies it at once
-  SessionKeys* session_;  // online, the session; else null
   std::uint8_t said_waiting_ = 0;
   int seat_ = -1;
 };

@@ -8,6 +8,12 @@
 #include "services/machine.h"
 
 namespace vingurkas {
+namespace {
+
+// How long one wait at the limit lasts before the host looks for a signal.
+constexpr std::int64_t kLimitWaitNanoseconds = 100'000'000;
+
+}  // namespace
 
 HeadlessHost::HeadlessHost(const HostOptions& options, const HeadlessOptions& headless, const KeyScript& script)
     : options_(headless), keys_(script.keys), shots_(options.shots) {}
@@ -27,6 +33,7 @@ void HeadlessHost::ScheduleNextSync(Machine& machine) const {
   // The regular mark keeps the tone events from piling up; a shot or the limit may come sooner.
   VirtualTime mark = std::min(machine.Now() + kDefaultSyncInterval, options_.until);
   if (const std::optional<VirtualTime> shot = shots_.NextDue()) mark = std::min(mark, *shot);
+  if (limit_ != nullptr) mark = std::min(mark, std::max(limit_->Limit(), machine.Now() + 1));
   machine.SetSyncMark(mark);
 }
 
@@ -37,11 +44,24 @@ void HeadlessHost::Sync(Machine& machine, SyncReason reason) {
     return;
   }
   shots_.TakeDue(machine.display, machine.Now());
-  if (machine.Now() >= options_.until || StopSignalled()) {
-    stopped_ = true;
-    machine.Stop();
-  }
+  if (machine.Now() >= options_.until || StopSignalled()) StopHere(machine);
+  if (limit_ != nullptr) WaitAtLimit(machine);
   ScheduleNextSync(machine);
+}
+
+void HeadlessHost::WaitAtLimit(Machine& machine) {
+  while (limit_->Limit() <= machine.Now()) {
+    if (!limit_->Look(machine)) machine.Stop();
+    if (limit_->Limit() > machine.Now()) return;
+    // A signal stops a run that waits as one that runs.
+    if (StopSignalled()) StopHere(machine);
+    if (!limit_->WaitForMore(machine, kLimitWaitNanoseconds)) machine.Stop();
+  }
+}
+
+void HeadlessHost::StopHere(Machine& machine) {
+  stopped_ = true;
+  machine.Stop();
 }
 
 RunReport HeadlessHost::Finish(const ProgramResult& result) {

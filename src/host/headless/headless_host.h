@@ -2,7 +2,8 @@
 // The headless host: runs the program on a key script as fast as the computer allows.
 // It never waits. The script's keys go to the keyboard before the run, each with its
 // stamp; shots are taken at their virtual times; the tone events become the tone log and
-// the WAV; the run is stopped when virtual time reaches the limit.
+// the WAV; the run is stopped when virtual time reaches the limit. Given a sync limit
+// (a network peer's session), it runs only up to the limit and waits there.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "host/host.h"
 #include "host/shot_schedule.h"
 #include "host/heard_tones.h"
+#include "host/sync_limit.h"
 
 namespace vingurkas {
 
@@ -32,13 +34,20 @@ class HeadlessHost final : public Host {
 
   const ToneTimeline& Tones() const { return tones_; }
 
+  // From now on the sync points also keep to `limit` (none: no limit); it must outlive
+  // the run.
+  void LimitSyncPoints(SyncLimit* limit) { limit_ = limit; }
+
  private:
   void ScheduleNextSync(Machine& machine) const;
+  void WaitAtLimit(Machine& machine);
+  [[noreturn]] void StopHere(Machine& machine);
 
   HeadlessOptions options_;
   std::vector<StampedKey> keys_;
   ShotSchedule shots_;
   ToneTimeline tones_;
+  SyncLimit* limit_ = nullptr;
   bool stopped_ = false;
 };
 

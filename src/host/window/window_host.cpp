@@ -43,8 +43,7 @@ class SdlWindowHost final : public WindowHost {
  public:
   SdlWindowHost(const HostOptions& options, const WindowHostOptions& window, const KeyScript& script,
              std::unique_ptr<WindowPicture> picture, SessionKeys* session)
-      : WindowHost(script.keys, /*keep_delivered=*/!window.record_path.empty()),
-        session_(session),
+      : WindowHost(script.keys, /*keep_delivered=*/!window.record_path.empty(), session),
         record_path_(window.record_path),
         shots_(options.shots),
         picture_(std::move(picture)),
@@ -55,10 +54,6 @@ class SdlWindowHost final : public WindowHost {
     SDL_StartTextInput();
     controllers_.emplace();
     picture_->WatchForLoss([this](const std::string& reason) { WriteWhatIsLeft(reason); });
-    if (session_) {
-      LimitSyncPoints(session_);
-      session_->OnWaiting([this](std::uint8_t seats) { NoteWaiting(seats); });
-    }
   }
 
   ~SdlWindowHost() override {
@@ -78,7 +73,6 @@ class SdlWindowHost final : public WindowHost {
     machine_ = &machine;
     // The time of day the start hundredth left in the machine, back as the clock shows it.
     start_ = TimeOfDayFromHundredths(machine.StartUnitsSinceMidnight() * 100 / kBaseRateHz);
-    if (session_) session_->Begin(machine);
     PacedHost::Begin(machine);
   }
 
@@ -86,12 +80,7 @@ class SdlWindowHost final : public WindowHost {
     RunReport report;
     report.stopped = result.kind == EndKind::Stopped;
     report.problems = WriteOutputs(result.at);
-    if (session_) {
-      if (const std::optional<std::string> problem = session_->Finish(result.at, result.kind != EndKind::Stopped)) {
-        report.stopped = true;
-        report.problems.insert(report.problems.begin(), *problem);
-      }
-    }
+    FinishSession(result, report);
     if (const std::optional<std::string> loss = DisplayLoss()) {
       report.problems.insert(report.problems.begin(), "the window is gone: " + *loss);
       return report;
@@ -110,7 +99,7 @@ class SdlWindowHost final : public WindowHost {
     if (machine_ != nullptr) shots_.TakeAtEnd(machine_->display, end);
     std::vector<std::string> problems = shots_.Problems();
     if (!record_path_.empty()) {
-      const std::string recording = FormatKeyScript({start_, session_ ? session_->LogKeys() : Keys().Delivered()});
+      const std::string recording = FormatKeyScript({start_, KeysOfRun()});
       if (std::optional<std::string> error = WriteOutputFile(record_path_, "recording", recording)) {
         problems.push_back(*error);
       }
@@ -129,29 +118,19 @@ class SdlWindowHost final : public WindowHost {
 
   std::int64_t WallNanoseconds() const override { return SteadyNanoseconds(); }
 
-  // Online, a window far behind the frontier (joined late) runs as fast as it can
-  // until it has caught up with the session.
-  bool Hurries(const Machine& machine) const override {
-    return session_ != nullptr && session_->FarAheadOf(machine);
-  }
-
-  // A key typed here: online it goes to the session, which hands it back with the log.
-  void Typed(Machine& machine, Key key) {
-    if (session_) {
-      session_->Press(machine, key);
-    } else {
-      DeliverLive(machine, key);
-    }
-  }
-
   // The frontier holds the game back: once it has for more than a moment, the title
   // bar, outside the game's pixels, says for whom.
-  void NoteWaiting(std::uint8_t seats) {
+  void SessionWaits(Machine& machine, std::optional<std::uint8_t> seats) override {
+    if (!seats) {
+      waiting_since_ns_.reset();
+      SetTitleNote({});
+      return;
+    }
     // A signal, or the window closed, stops a window that waits as one that plays.
-    if (machine_ != nullptr) AtSyncPoint(*machine_);
+    AtSyncPoint(machine);
     const std::int64_t now = SteadyNanoseconds();
     if (!waiting_since_ns_) waiting_since_ns_ = now;
-    if (now - *waiting_since_ns_ >= kWaitShownAfterNanoseconds) SetTitleNote(WaitingText(seats));
+    if (now - *waiting_since_ns_ >= kWaitShownAfterNanoseconds) SetTitleNote(WaitingText(*seats));
   }
   void SetTitleNote(const std::string& note) {
     if (note == title_note_ || !WindowStillThere()) return;
@@ -257,10 +236,6 @@ class SdlWindowHost final : public WindowHost {
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
     // The window's events may have told of its loss: then it is not drawn again.
     if (DisplayLoss()) machine.Stop();
-    if (session_ && session_->FrontierAt() > machine.Now()) {
-      waiting_since_ns_.reset();
-      SetTitleNote({});
-    }
     if (!notice_.empty() && SteadyNanoseconds() >= notice_until_ns_) {
       notice_.clear();
       redraw_ = true;
@@ -290,7 +265,6 @@ class SdlWindowHost final : public WindowHost {
     return PictureNews::Shown;
   }
 
-  SessionKeys* session_;  // online, the session; else null
   std::optional<std::int64_t> waiting_since_ns_;
   std::string title_note_;
   std::string record_path_;
