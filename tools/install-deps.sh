@@ -13,8 +13,9 @@ fi
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libboost-dev libssl-dev ca-certificates console-setup-linux)
 web_packages=()
 if [ "$purpose" = test ]; then
-  # The online tests make their TLS certificate with the openssl program.
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev openssl)
+  # The online tests make their TLS certificate with the openssl program, and start
+  # Debian's nginx before the game server with the site the package ships.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev openssl nginx)
   # The browser build and its test: Emscripten (and the node modules its JavaScript
   # optimizer needs), Chromium, Node.js and npm. Installed where the system offers them;
   # elsewhere the browser test says it is skipped.

@@ -30,6 +30,9 @@ rm -f "$prefix.log"
 
 icon_sizes="16 24 32 48 64 128 256"
 expected="bin/vingurkas
+lib/systemd/system/vingurkas-server.service
+lib/systemd/system/vingurkas-server@.service
+share/vingurkas/nginx/vingurkas-server.conf
 share/applications/vingurkas.desktop
 share/doc/vingurkas/changelog.gz
 share/doc/vingurkas/copyright

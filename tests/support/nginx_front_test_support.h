@@ -1,0 +1,159 @@
+#pragma once
+// Debian's nginx on this computer with the game's own nginx site (packaging/server), as an
+// operator installs it before a game server: the site file as shipped, with only its
+// address, certificate and servers swapped for the test's, in a folder of the test's.
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "support/child_process_test_support.h"
+#include "support/scratch_dir_test_support.h"
+#include "support/whole_file_test_support.h"
+
+namespace vingurkas::testing {
+
+// Where Debian's nginx is, or empty when it is not installed.
+inline std::string NginxProgram() {
+  for (const char* path : {"/usr/sbin/nginx", "/usr/bin/nginx"}) {
+    if (::access(path, X_OK) == 0) return path;
+  }
+  return {};
+}
+
+// A port of 127.0.0.1 that was free a moment ago, for a program that only takes a number.
+inline std::uint16_t FreeLoopbackPort() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
+// Whether something takes connections on 127.0.0.1:port, tried until it does (a bounded
+// while, for a program that is starting).
+inline bool TakesConnections(std::uint16_t port) {
+  for (int i = 0; i < 2000; ++i) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+    if (!error) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+class NginxFront {
+ public:
+  // `servers`: the game servers' ports, in the site's upstream; `site_file`: which site of
+  // packaging/server. Error() says what went wrong, empty once nginx takes connections.
+  NginxFront(const ScratchDir& dir, const std::string& certificate, const std::string& key,
+             const std::vector<std::uint16_t>& servers, const std::string& site_file = "nginx-vingurkas-server.conf")
+      : port_(FreeLoopbackPort()) {
+    const std::string program = NginxProgram();
+    if (program.empty()) {
+      error_ = "nginx is not installed";
+      return;
+    }
+    std::string site = ReadWholeFile(std::string(VINGURKAS_SOURCE_DIR) + "/packaging/server/" + site_file);
+    std::string upstream;
+    for (const std::uint16_t server : servers) upstream += "server 127.0.0.1:" + std::to_string(server) + ";\n";
+    const std::vector<std::pair<std::string, std::string>> swaps = {
+        {"listen 443 ssl;", "listen 127.0.0.1:" + std::to_string(port_) + " ssl;"},
+        {"listen [::]:443 ssl;", ""},
+        {"server 127.0.0.1:7723;", upstream},
+        {"server_name games.example.org;", "server_name localhost;"},
+        {"/etc/ssl/certs/games.example.org.pem", certificate},
+        {"/etc/ssl/private/games.example.org.key", key},
+    };
+    for (const auto& [from, to] : swaps) {
+      const std::size_t at = site.find(from);
+      if (at == std::string::npos || site.find(from, at + 1) != std::string::npos) {
+        error_ = "the site file does not have '" + from + "' exactly once";
+        return;
+      }
+      site.replace(at, from.size(), to);
+    }
+    const std::string root = dir / "nginx";
+    std::filesystem::create_directories(root);
+    dir.Write("nginx/site.conf", site);
+    std::string conf = "daemon off;\nworker_processes 1;\npid " + root + "/nginx.pid;\nerror_log " + root +
+                       "/error.log notice;\nevents { worker_connections 512; }\nhttp {\naccess_log " + root +
+                       "/access.log;\n";
+    for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
+      conf += std::string(temp) + "_temp_path " + root + "/" + temp + ";\n";
+    }
+    conf += "include " + root + "/site.conf;\n}\n";
+    dir.Write("nginx/nginx.conf", conf);
+    nginx_.emplace(std::vector<std::string>{program, "-p", root, "-e", root + "/error.log", "-c", root + "/nginx.conf"},
+                   ChildProcess::Options().OutTo(root + "/nginx.out").ErrTo(root + "/nginx.err"));
+    if (!TakesConnections(port_)) {
+      error_ = "nginx did not start: " + ReadWholeFile(root + "/nginx.err") + ReadWholeFile(root + "/error.log");
+    }
+  }
+  ~NginxFront() {
+    if (nginx_) {
+      nginx_->Signal(SIGTERM);
+      nginx_->Wait();
+    }
+  }
+
+  const std::string& Error() const { return error_; }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  std::uint16_t port_;
+  std::string error_;
+  std::optional<ChildProcess> nginx_;
+};
+
+struct HttpsAnswer {
+  unsigned status = 0;  // 0: no answer
+  std::string type;
+  std::string body;
+};
+
+// One request over TLS to 127.0.0.1:port, the certificate checked against `trusted` (a PEM
+// file) for localhost.
+inline HttpsAnswer AskOverTls(std::uint16_t port, const std::string& trusted, boost::beast::http::verb method,
+                              const std::string& target, const std::string& body = {},
+                              const std::vector<std::pair<std::string, std::string>>& headers = {}) {
+  namespace http = boost::beast::http;
+  boost::asio::io_context io;
+  boost::asio::ssl::context tls(boost::asio::ssl::context::tls_client);
+  tls.load_verify_file(trusted);
+  tls.set_verify_mode(boost::asio::ssl::verify_peer);
+  tls.set_verify_callback(boost::asio::ssl::host_name_verification("localhost"));
+  boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(io, tls);
+  boost::system::error_code error;
+  stream.lowest_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
+  if (error) return {};
+  const timeval limit{10, 0};
+  ::setsockopt(stream.lowest_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  SSL_set_tlsext_host_name(stream.native_handle(), "localhost");
+  stream.handshake(boost::asio::ssl::stream_base::client, error);
+  if (error) return {};
+  http::request<http::string_body> request(method, target, 11);
+  request.set(http::field::host, "localhost");
+  for (const auto& [name, value] : headers) request.set(name, value);
+  if (!body.empty()) request.set(http::field::content_type, "application/x-www-form-urlencoded");
+  request.body() = body;
+  request.prepare_payload();
+  http::write(stream, request, error);
+  if (error) return {};
+  boost::beast::flat_buffer buffer;
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(std::uint64_t{1} << 24);
+  http::read(stream, buffer, parser, error);
+  if (error && error != http::error::end_of_stream) return {};
+  const auto& response = parser.get();
+  return {response.result_int(), std::string(response[http::field::content_type]), response.body()};
+}
+
+}  // namespace vingurkas::testing
