@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a source folder includes a header from a layer it may not use.
-# gameflow -> playfield -> screens -> services <- host; only app sees everything.
+# gameflow -> playfield -> screens -> services <- host <- online <- server; only app
+# sees everything.
 set -u
 root=${1:-$(dirname "$0")/..}
 declare -A allowed=(
@@ -10,6 +11,7 @@ declare -A allowed=(
   [gameflow]="services screens playfield gameflow"
   [host]="services host"
   [online]="services host online"
+  [server]="services host online server"
 )
 status=0
 for layer in "${!allowed[@]}"; do
