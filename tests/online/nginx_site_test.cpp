@@ -7,6 +7,7 @@
 
 #include "online/beast.h"
 #include "support/nginx_front_test_support.h"
+#include "support/processes_test_support.h"
 #include "tls_front.h"
 
 namespace vingurkas::online {
