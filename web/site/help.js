@@ -1,4 +1,6 @@
 // The help beside the picture folds away and stays so on the next visit.
+import { onTap } from './tap.js';
+
 export function foldableHelp() {
   const side = document.getElementById('side');
   const helpButton = document.getElementById('help-button');
@@ -18,5 +20,5 @@ export function foldableHelp() {
     // As above.
   }
   showHelp(stored !== 'folded');
-  helpButton.addEventListener('click', () => showHelp(side.classList.contains('folded')));
+  onTap(helpButton, () => showHelp(side.classList.contains('folded')));
 }

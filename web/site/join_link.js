@@ -3,6 +3,7 @@
 // (qrcode.js, copied into the site at build time from web/node_modules), so the page
 // fetches nothing for it.
 import qrcode from './qrcode.js';
+import { onTap } from './tap.js';
 
 export function showJoinLink(link) {
   const field = document.getElementById('join-link');
@@ -21,7 +22,7 @@ export function showJoinLink(link) {
     qr.hidden = true;
   }
 
-  document.getElementById('copy-join').addEventListener('click', async () => {
+  onTap(document.getElementById('copy-join'), async () => {
     said.textContent = '';
     try {
       await navigator.clipboard.writeText(link);

@@ -10,9 +10,10 @@ import { hideOverlay, listenOnOverlay, notice, say } from './overlay.js';
 import { game, hostText, loadProgram, waitFor, wakeGame } from './program.js';
 import { fitScreenToStage, showPicture, toggleFullScreen } from './screen.js';
 import { readAddress } from './settings.js';
-import { enableSharing, listenToShareButton, shareLink } from './share.js';
+import { enableSharing, listenToShareButton, listenToSharePanel, shareLink } from './share.js';
 import { askForShot, refuseAllShots, sendUnsentShots, shotMissed, shotTaken } from './shots.js';
 import { audioClock, audioStats, playSamples, soundMissing, startSound, wakeSound } from './sound.js';
+import { onTap } from './tap.js';
 import { createTouchControls } from './touch.js';
 
 const address = readAddress();
@@ -44,6 +45,8 @@ const touch = createTouchControls({
 });
 
 const online = createOnline({ wake: wakeGame, seated: (seat) => touch.useSeat(seat) });
+// A page that only watches has no keys to press, from the start.
+if (address.settings?.has('watch')) touch.useSeat(0);
 
 // What the browser host calls.
 const page = {
@@ -140,7 +143,8 @@ window.vingurkas = {
 listenToKeyboard(() => touch.keyboardUsed());
 listenOnOverlay(() => touch.keyboardUsed());
 listenToShareButton(recording);
-document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
+listenToSharePanel();
+onTap(document.getElementById('full-screen'), toggleFullScreen);
 foldableHelp();
 
 // A reload or a closed tab would lose the game: the browser asks first. F5 and Ctrl+R

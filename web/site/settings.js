@@ -21,9 +21,11 @@ export function readAddress(where = location) {
     settings.set(name, value);
   }
   // Served by a relay (vingurkas --relay --site), the page's own address names the
-  // session, /KEY/, and the page joins it by itself.
+  // session, /KEY/, and the page joins it by itself; with a key script of its own (a
+  // shared match) it replays that instead.
   const served = /^\/([A-Za-z0-9_-]{22})\/(index\.html)?$/.exec(where.pathname);
-  if (served && !settings.has('join') && !settings.has('watch') && where.protocol.startsWith('http')) {
+  const ownRole = ['join', 'watch', 'keys', 'start'].some((name) => settings.has(name));
+  if (served && !ownRole && where.protocol.startsWith('http')) {
     const scheme = where.protocol === 'https:' ? 'wss:' : 'ws:';
     settings.set('join', `${scheme}//${where.host}/${served[1]}`);
     return { settings, link: `${where.origin}/${served[1]}/` };

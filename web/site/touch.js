@@ -28,9 +28,12 @@ export function createTouchControls({ press, holdArrow }) {
   const field = document.getElementById('touch-name');
   const form = document.getElementById('touch-name-form');
   let keyboardUsed = false;
+  let touched = false;
+  let watching = false;  // a watcher's keys go nowhere: it has no buttons to press
   let typed = '';  // what the name field held after its last change
 
-  function show(shown) {
+  function show() {
+    const shown = touched && !keyboardUsed && !watching;
     document.body.classList.toggle('touching', shown);
     for (const panel of panels) panel.hidden = !shown;
   }
@@ -84,13 +87,20 @@ export function createTouchControls({ press, holdArrow }) {
     press('Enter', 'Enter', '', 0);
     field.value = '';
     typed = '';
+    // The name is in: the phone's keyboard goes, and the keys are the game's again.
+    field.blur();
   });
 
-  document.addEventListener('touchstart', () => { if (!keyboardUsed) show(true); }, { capture: true, passive: true });
+  document.addEventListener('touchstart', () => {
+    touched = true;
+    show();
+  }, { capture: true, passive: true });
 
   return {
-    // Online, the page plays seat `seat` (0 or null: no seat of its own).
+    // Online, the page plays seat `seat` (0: it only watches).
     useSeat(seat) {
+      watching = seat === 0;
+      show();
       steering = kSteeringKeys[(seat || 1) - 1] ?? kSteeringKeys[0];
       steerButtons.forEach((button, i) => {
         button.setAttribute('aria-label', `steering key ${i + 1} (${steering[i][3]})`);
@@ -99,7 +109,7 @@ export function createTouchControls({ press, holdArrow }) {
     // A key from a keyboard: the player has one, and the buttons make way for the picture.
     keyboardUsed() {
       keyboardUsed = true;
-      show(false);
+      show();
     },
   };
 }

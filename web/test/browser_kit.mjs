@@ -2,10 +2,11 @@
 // local server, the comparison of the page's picture with a headless run's shot, and
 // small ways of looking at the running game.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import readline from 'node:readline';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
@@ -107,6 +108,30 @@ export function usePageSite() {
     };
   };
   return kit;
+}
+
+// A relay of the native game on a free port, with `args` beside --relay and --listen:
+// `link` is the session's link (its first line), `opened` the address of its page when it
+// serves one (--site). It is killed after a minute whatever happens; `stop()` ends it.
+export async function startRelay(args) {
+  const relay = spawn(game, ['--relay', '--listen', '127.0.0.1:0', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const killer = setTimeout(() => relay.kill('SIGKILL'), 60000);
+  let stderr = '';
+  relay.stderr.on('data', (data) => { stderr += data; });
+  relay.on('close', () => clearTimeout(killer));
+  const lines = readline.createInterface({ input: relay.stdout });
+  const found = { relay, stop: () => relay.kill() };
+  await new Promise((resolve, reject) => {
+    lines.on('line', (line) => {
+      const join = /^join (ws:\/\/\S+)$/.exec(line);
+      const open = /^open (http:\/\/\S+)$/.exec(line);
+      if (join) found.link = join[1];
+      if (open) found.opened = open[1];
+      if (found.link && (found.opened || !args.includes('--site'))) resolve();
+    });
+    relay.once('close', () => reject(new Error(`the relay ended before it said its link: ${stderr}`)));
+  });
+  return found;
 }
 
 export async function startGame(page, how = 'click') {

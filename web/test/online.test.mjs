@@ -204,6 +204,8 @@ describe('the page online', () => {
     assert.equal((await onlineState(page)).seat, 2, 'the page came back to its own seat');
     assert.deepEqual(await roster(['finished', 'playing'], 0), ['Seat 1: finished', 'Seat 2 (you): playing', 'No watchers']);
     const recording = await page.evaluate(() => window.vingurkas.recording());
+    // A phone's screen keeps the sharing behind its Link button.
+    await page.tap('#share-open');
     await page.tap('#share-match');
     const shared = await page.getAttribute('#share-link-a', 'href');
     await page.context().close();

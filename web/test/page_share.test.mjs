@@ -3,13 +3,12 @@
 //
 // Needs the page (make web: build-web/site) and the native game (build-web-native).
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import readline from 'node:readline';
+import fs from 'node:fs';
 import { describe, test } from 'node:test';
 
 import qrcode from 'qrcode-generator';
 
-import { boxOf, game, overlaps, site, usePageSite } from './browser_kit.mjs';
+import { boxOf, overlaps, site, startGame, startRelay, status, usePageSite } from './browser_kit.mjs';
 
 const kit = usePageSite();
 const kRelay = 'ws://127.0.0.1:9/AbCdEfGhIjKlMnOpQrStUv';
@@ -55,31 +54,13 @@ function expectedModules(text) {
   return { count, rows };
 }
 
-// A relay that serves the site (vingurkas --relay --site); its second line is the page's
-// address below the session's key. It waits for players the test never sends: the test
-// ends it.
-async function startServingRelay() {
-  const relay = spawn(game, ['--relay', '--listen', '127.0.0.1:0', '--site', site], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const killer = setTimeout(() => relay.kill('SIGKILL'), 60000);
-  relay.on('close', () => clearTimeout(killer));
-  const lines = readline.createInterface({ input: relay.stdout });
-  const opened = await new Promise((resolve, reject) => {
-    lines.on('line', (line) => {
-      const found = /^open (http:\/\/\S+)$/.exec(line);
-      if (found) resolve(found[1]);
-    });
-    relay.once('close', () => reject(new Error('the relay ended before it said where its page is')));
-  });
-  return { relay, opened };
-}
-
 describe('the join link', () => {
   test('is shown beside the picture with a QR code of it, as the page was opened', async () => {
     const cases = [
       { what: 'a seat', address: `#join=${encodeURIComponent(kRelay)}`, link: () => `${kit.origin}/#join=${encodeURIComponent(kRelay)}` },
       { what: 'a watcher', address: `#watch=${encodeURIComponent(kRelay)}`, link: () => `${kit.origin}/#watch=${encodeURIComponent(kRelay)}` },
     ];
-    const served = await startServingRelay();
+    const served = await startRelay(['--site', site]);
     cases.push({ what: 'the relay\'s page', at: served.opened.replace(/\/$/, ''), address: '', link: () => served.opened });
     for (const { what, address, at, link } of cases) {
       const page = await kit.openPage(address, { at });
@@ -97,7 +78,7 @@ describe('the join link', () => {
       assert.deepEqual(page.errors, []);
       await page.context().close();
     }
-    served.relay.kill();
+    served.stop();
     // A page that plays alone has no link to give.
     const alone = await kit.openPage('?start=10:00:00.00');
     assert.ok(!(await alone.isVisible('#join-share')));
@@ -143,5 +124,36 @@ describe('the join link', () => {
     }), link, 'the whole link selected');
     assert.deepEqual(bare.errors, []);
     await bare.context().close();
+  });
+});
+
+describe('a shared match', () => {
+  test('from the relay\'s own page replays there, and is kept as a key script file', async () => {
+    const served = await startRelay(['--site', site, '--seats', '1', '--start', '10:00:00.00']);
+    const at = served.opened.replace(/\/$/, '');
+    const page = await kit.openPage('', { at });
+    await startGame(page);
+    await page.keyboard.press('Space');
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => window.vingurkas.status().keys >= 2);
+    const recording = await page.evaluate(() => window.vingurkas.recording());
+    await page.click('#share-match');
+    const link = await page.getAttribute('#share-link-a', 'href');
+    assert.equal(link, `${served.opened}#keys=${encodeURIComponent(recording)}`);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#share-file')]);
+    assert.match(download.suggestedFilename(), /^vingurkas-\d{4}-\d\d-\d\d-\d{4}\.keys$/);
+    assert.equal(fs.readFileSync(await download.path(), 'utf8'), recording);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+
+    // Opened while the relay still serves its page, the link replays the match alone.
+    const replay = await kit.openPage(link.slice(at.length + 1), { at });
+    await startGame(replay);
+    await replay.waitForFunction(() => window.vingurkas.status().keys >= 2);
+    assert.equal((await status(replay)).keys, 2);
+    assert.ok(!(await replay.isVisible('#online')), 'the replay joined the session');
+    assert.deepEqual(replay.errors, []);
+    await replay.context().close();
+    served.stop();
   });
 });
