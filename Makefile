@@ -13,7 +13,7 @@ help:
 	@echo "  test        every test: a warnings-as-errors build, the same under ASan and UBSan,"
 	@echo "              the fuzz targets and the browser test (installs what they need)"
 	@echo "  bench       the benchmarks"
-	@echo "  fuzz        the fuzz targets for FUZZ_SECONDS (default 30) each"
+	@echo "  fuzz        the fuzz targets side by side for FUZZ_SECONDS (default 30)"
 	@echo "  web         the web page into build-web/site"
 	@echo "  serve-web   the web page on http://localhost:WEB_PORT (default 8080)"
 	@echo "  web-test    the page end to end in headless Chromium"
@@ -34,13 +34,18 @@ play: build
 	./build/src/app/vingurkas $(ARGS)
 
 # Every test twice: a warnings-as-errors build, then the same under ASan and UBSan.
+# Many tests spend their time waiting (on a window's pace, a slow path, a child), so
+# ctest runs TEST_JOBS of them at once, more than the cores; the longest start first
+# (tests/test_costs.cmake).
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
+test_tree = cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINGURKAS_WERROR=ON >/dev/null
 test: deps
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINGURKAS_WERROR=ON >/dev/null
+	$(test_tree)
 	cmake --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(TEST_JOBS)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVINGURKAS_WERROR=ON -DVINGURKAS_SANITIZE=ON -DVINGURKAS_BENCH=OFF >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && ctest --output-on-failure -j $(TEST_JOBS)
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory web-test
 
@@ -50,31 +55,37 @@ bench: deps
 	for b in build-bench/bench/*_bench; do $$b; done
 
 # The fuzz targets in a clang tree of their own (ASan, UBSan and the fuzzer's coverage),
-# each run for FUZZ_SECONDS from the committed seeds. New inputs go to build-fuzz/corpus,
-# so the seeds stay as committed; a failing input is saved as build-fuzz/crash-*.
+# all at once, each run for FUZZ_SECONDS from the committed seeds: fuzz/NAME_fuzzer.cpp
+# is a target, fuzz/corpus/NAME its seeds. New inputs go to build-fuzz/corpus/NAME, so
+# the seeds stay as committed; a failing input is saved as build-fuzz/NAME-crash-*.
+# Each target's output is shown whole once it is done.
 # A longer run: make fuzz FUZZ_SECONDS=3600
 # The compiler is the first clang++ on PATH that links with libFuzzer; FUZZ_CXX=... chooses one.
 FUZZ_SECONDS ?= 30
 FUZZ_CXX ?= $$(tools/find-fuzz-clang.sh)
+FUZZ_TARGETS := $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
 fuzz: deps
 	cxx="$(FUZZ_CXX)" && [ -n "$$cxx" ] && \
 	  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINGURKAS_FUZZ=ON -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target game_fuzzer key_script_fuzzer
-	mkdir -p build-fuzz/corpus/game build-fuzz/corpus/key_script
-	build-fuzz/fuzz/game_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=60 -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus/game fuzz/corpus/game
-	build-fuzz/fuzz/key_script_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus/key_script fuzz/corpus/key_script
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
+	$(MAKE) --no-print-directory --output-sync=target -j $(words $(FUZZ_TARGETS)) $(FUZZ_TARGETS:%=fuzz-run-%)
 
-# The web page (README, "Browser"): a native build converts the fonts and draws the icon,
+fuzz-run-%:
+	mkdir -p build-fuzz/corpus/$*
+	build-fuzz/fuzz/$*_fuzzer -max_total_time=$(FUZZ_SECONDS) -timeout=60 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/$*- build-fuzz/corpus/$* fuzz/corpus/$*
+
+# The web page (README, "Browser"): the test build converts the fonts and draws the icon,
 # then Debian's Emscripten builds the page's program from the same sources into
 # build-web/site, a folder of static files. Emscripten's JavaScript optimizer needs Debian's node modules.
 WEB_PORT ?= 8080
 web_env = NODE_PATH=/usr/share/nodejs
 web: deps web/node_modules/.package-lock.json
-	cmake -S . -B build-web-native -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
-	cmake --build build-web-native -j $(JOBS) --target vingurkas_font_tables vingurkas_install_files
+	$(test_tree)
+	cmake --build build-test -j $(JOBS) --target vingurkas_font_tables vingurkas_install_files
 	$(web_env) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_WERROR=ON \
-	  -DVINGURKAS_FONT_TABLES=$(CURDIR)/build-web-native/tools/generated/font_glyphs.cpp \
-	  -DVINGURKAS_PAGE_ICONS=$(CURDIR)/build-web-native/packaging >/dev/null
+	  -DVINGURKAS_FONT_TABLES=$(CURDIR)/build-test/tools/generated/font_glyphs.cpp \
+	  -DVINGURKAS_PAGE_ICONS=$(CURDIR)/build-test/packaging >/dev/null
 	$(web_env) cmake --build build-web -j $(JOBS)
 
 # The page's npm packages (the QR code's library, and playwright-core for its test), at
@@ -97,9 +108,10 @@ web-test: deps
 	  echo "vingurkas: the browser test is SKIPPED: this system's packages offer no emscripten, chromium or npm"; \
 	fi
 
+# Two files of page tests at a time: most of their time is the game's pace in the page.
 web-test-run: web
-	cmake --build build-web-native -j $(JOBS) --target vingurkas
-	cd web && node --test test/*.test.mjs
+	cmake --build build-test -j $(JOBS) --target vingurkas
+	cd web && VINGURKAS_BINARY=$(CURDIR)/build-test/src/app/vingurkas node --test --test-concurrency=2 test/*.test.mjs
 
 clean:
 	rm -rf build build-test build-sanitize build-bench build-fuzz build-web build-web-native

@@ -56,7 +56,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const repository = path.resolve(here, '..', '..');
 export const site = process.env.VINGURKAS_SITE || path.join(repository, 'build-web', 'site');
 export const game = process.env.VINGURKAS_BINARY ||
-  path.join(repository, 'build-web-native', 'src', 'app', 'vingurkas');
+  path.join(repository, 'build-test', 'src', 'app', 'vingurkas');
 const run = promisify(execFile);
 
 // What a file of page tests shares: the site on a local server, one Chromium, a scratch

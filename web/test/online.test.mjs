@@ -5,7 +5,7 @@
 // replay of the relay's recording. The page's link is cut mid-match and comes back on its
 // own.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -25,7 +25,7 @@ import { readIndexedPng } from './indexed_png.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repository = path.resolve(here, '..', '..');
 const site = process.env.VINGURKAS_SITE || path.join(repository, 'build-web', 'site');
-const game = process.env.VINGURKAS_BINARY || path.join(repository, 'build-web-native', 'src', 'app', 'vingurkas');
+const game = process.env.VINGURKAS_BINARY || path.join(repository, 'build-test', 'src', 'app', 'vingurkas');
 const run = promisify(execFile);
 // Every process of a test ends within this, whatever happens.
 const kProcessLimitMs = 90000;

@@ -1,7 +1,7 @@
 // The page's gamepads (a stand-in for navigator.getGamepads): the window's keys, each
 // gamepad its own two, a held d-pad arrow repeating in the game's time.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 

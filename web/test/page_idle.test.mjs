@@ -3,7 +3,7 @@
 // same. Counted over a span of the game's own time, so the figures do not depend on how
 // busy the computer is (web/bench/page_cpu.mjs measures what that costs in CPU).
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 

@@ -2,7 +2,7 @@
 // and a key script in the address plays as a headless run of it does; pictures compared
 // byte for byte.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 

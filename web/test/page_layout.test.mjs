@@ -1,6 +1,6 @@
 // Where the page puts the picture, the help and its buttons, and full screen.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 

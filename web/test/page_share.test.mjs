@@ -1,7 +1,7 @@
 // The session's link beside the picture: its text, its QR code and its copy button, for
 // a page that joins, one that watches and one that the relay itself served at /KEY/.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { describe, test } from 'node:test';

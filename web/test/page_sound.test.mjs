@@ -1,7 +1,7 @@
 // The page's sound: said missing before the sound question when it cannot be played,
 // and, played, the same tones as a headless run of the same keys, each heard for its length.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 

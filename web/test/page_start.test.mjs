@@ -2,7 +2,7 @@
 // says before the game runs, how a click or a key starts it, what it says when its
 // address, its files or the browser fail it, and when it asks before leaving.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';

@@ -1,7 +1,7 @@
 // The page on a phone (touch emulation): the touch buttons beside or below the picture,
 // and a game tapped through its dialogue, compared with a headless run of its keys.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 

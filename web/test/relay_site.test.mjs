@@ -3,7 +3,7 @@
 // refuses what serve.mjs refuses; then it still plays its part in a session and stops
 // on SIGTERM with status 0.
 //
-// Needs the native game (build-web-native, which make web-test builds).
+// Needs the native game (build-test, which make web-test builds).
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -17,7 +17,7 @@ import { checkClientsThatLeave, checkLargeFile, checkRequests, makeSite, pageSer
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repository = path.resolve(here, '..', '..');
-const game = process.env.VINGURKAS_BINARY || path.join(repository, 'build-web-native', 'src', 'app', 'vingurkas');
+const game = process.env.VINGURKAS_BINARY || path.join(repository, 'build-test', 'src', 'app', 'vingurkas');
 // The relay ends within this, whatever happens.
 const kRelayLimitMs = 60000;
 
