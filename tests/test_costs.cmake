@@ -1,21 +1,18 @@
 # Read by ctest after the discovered tests: the tests that take longest, so that a run
 # of many jobs starts them first and no long test is left to run alone at the end. Each
-# figure is about the test's seconds in a warnings-as-errors run on two cores; once a
+# figure is about the test's seconds in a warnings-as-errors run (their order is what counts); once a
 # tree has run its tests, ctest's own record of them takes over. A pattern that matches
 # no test sets nothing.
 set(vingurkas_long_tests
-  "^Soak\\." 75
-  "^WindowControllerRun\\.ThreeControllers" 70
+  "^Soak\\." 85
   "^RoundTrips/SessionsOverASlowPath\\..*/AboveTheInputDelay$" 55
-  "^Stages/SignalAtEveryStage\\..*/(thetilewipe|thecredits|thereplayquestion|thewinnersfireworks)$" 45
-  "^WindowFaults\\.ASignalToTheProgram" 25
-  "^Stages/SignalAtEveryStage\\..*/(thechangebox|thequitbox|play|thechangequestion|thelongerrunnersquestion|thescoretoreach)$" 20
-  "^WindowFaults\\.ClosedWhileADialoguePauses" 20
-  "^RoundTrips/SessionsOverASlowPath\\..*/BelowTheInputDelay$" 18
-  "^WindowPeers\\.TwoWindowSeats" 17
-  "^WindowFaults\\.(WithoutASoundDevice|APictureDrawnAgain)" 12
-  "^WindowSmoke\\.RealKeys" 11
-  "^SessionRuns\\.ThreeSeats" 7
+  "^WindowFaults\\.ASignalToTheProgram" 20
+  "^RoundTrips/SessionsOverASlowPath\\..*/BelowTheInputDelay$" 19
+  "^WindowPeers\\.TwoWindowSeats" 18
+  "^WindowSmoke\\.RealKeys" 10
+  "^Stages/SignalAtEveryStage\\..*/(thetilewipe|thecredits|thereplayquestion|thewinnersfireworks)$" 7
+  "^SessionRuns\\.ThreeSeats" 6
+  "^RelayRoster\\.FollowsSeats" 5
 )
 get_cmake_property(vingurkas_variables VARIABLES)
 foreach(variable IN LISTS vingurkas_variables)

@@ -17,6 +17,9 @@ constexpr int kBufferSamples = 512;
 }  // namespace
 
 struct SoundDevice::Impl {
+  explicit Impl(const WallClock& wall_clock) : clock(wall_clock) {}
+
+  const WallClock& clock;
   SDL_AudioDeviceID device = 0;
   SDL_AudioSpec obtained{};
   std::mutex mutex;  // guards the rest, shared with the device's thread
@@ -33,7 +36,7 @@ struct SoundDevice::Impl {
     auto* impl = static_cast<Impl*>(user);
     auto* out = reinterpret_cast<float*>(stream);
     const auto count = static_cast<std::size_t>(bytes) / sizeof(float);
-    const std::int64_t now = SteadyNanoseconds();
+    const std::int64_t now = impl->clock.Nanoseconds();
     std::lock_guard lock(impl->mutex);
     impl->renderer->Render(out, count, impl->pacer.VirtualAt(now), impl->settled);
   }
@@ -42,13 +45,13 @@ struct SoundDevice::Impl {
 SoundDevice::SoundDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SoundDevice::~SoundDevice() = default;
 
-std::unique_ptr<SoundDevice> SoundDevice::Open(std::string& error) {
+std::unique_ptr<SoundDevice> SoundDevice::Open(const WallClock& clock, std::string& error) {
   const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(clock);
   SDL_AudioSpec wanted{};
   wanted.freq = kSampleRate;
   wanted.format = AUDIO_F32SYS;

@@ -12,8 +12,9 @@ namespace vingurkas {
 
 class SoundDevice {
  public:
-  // Opens the default sound device; null with the reason in `error` when there is none.
-  static std::unique_ptr<SoundDevice> Open(std::string& error);
+  // Opens the default sound device, which plays at the wall time of `clock` (it must
+  // outlive the device); null with the reason in `error` when there is none.
+  static std::unique_ptr<SoundDevice> Open(const WallClock& clock, std::string& error);
   ~SoundDevice();
   SoundDevice(const SoundDevice&) = delete;
   SoundDevice& operator=(const SoundDevice&) = delete;

@@ -44,12 +44,13 @@ class SdlWindowHost final : public WindowHost {
   SdlWindowHost(const HostOptions& options, const WindowHostOptions& window, const KeyScript& script,
              std::unique_ptr<WindowPicture> picture, SessionKeys* session)
       : WindowHost(script.keys, /*keep_delivered=*/!window.record_path.empty(), session),
+        clock_(window.clock),
         record_path_(window.record_path),
         shots_(options.shots),
         picture_(std::move(picture)),
         frame_ns_(1'000'000'000 / picture_->RefreshHz()) {
     std::string error;
-    audio_ = SoundDevice::Open(error);
+    audio_ = SoundDevice::Open(clock_, error);
     if (!audio_) std::fprintf(stderr, "vingurkas: no sound device (%s); playing without sound\n", error.c_str());
     SDL_StartTextInput();
     controllers_.emplace();
@@ -116,7 +117,7 @@ class SdlWindowHost final : public WindowHost {
     std::printf("stopped at %s\n", FormatReportSeconds(end).c_str());
   }
 
-  std::int64_t WallNanoseconds() const override { return SteadyNanoseconds(); }
+  std::int64_t WallNanoseconds() const override { return clock_.Nanoseconds(); }
 
   // The frontier holds the game back: once it has for more than a moment, the title
   // bar, outside the game's pixels, says for whom.
@@ -128,7 +129,7 @@ class SdlWindowHost final : public WindowHost {
     }
     // A signal, or the window closed, stops a window that waits as one that plays.
     AtSyncPoint(machine);
-    const std::int64_t now = SteadyNanoseconds();
+    const std::int64_t now = clock_.Nanoseconds();
     if (!waiting_since_ns_) waiting_since_ns_ = now;
     if (now - *waiting_since_ns_ >= kWaitShownAfterNanoseconds) SetTitleNote(WaitingText(*seats));
   }
@@ -156,7 +157,11 @@ class SdlWindowHost final : public WindowHost {
     bool delivered = false;
     SDL_Event event;
     bool have = false;
-    if (wait_ns >= 1'000'000) {
+    if (clock_.Jumps()) {
+      // An event that has come cuts the wait short before it begins.
+      have = SDL_PollEvent(&event) == 1;
+      if (!have && wait_ns > 0) clock_.Jump(wait_ns);
+    } else if (wait_ns >= 1'000'000) {
       have = SDL_WaitEventTimeout(&event, static_cast<int>(wait_ns / 1'000'000)) == 1;
     } else if (wait_ns > 0) {
       std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
@@ -219,7 +224,7 @@ class SdlWindowHost final : public WindowHost {
         const ControllerEvent controller = controllers_->Handle(event, machine.Now());
         if (!controller.notice.empty()) {
           notice_ = controller.notice;
-          notice_until_ns_ = SteadyNanoseconds() + kNoticeNanoseconds;
+          notice_until_ns_ = clock_.Nanoseconds() + kNoticeNanoseconds;
           redraw_ = true;
         }
         if (!controller.key) return false;
@@ -236,7 +241,7 @@ class SdlWindowHost final : public WindowHost {
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
     // The window's events may have told of its loss: then it is not drawn again.
     if (DisplayLoss()) machine.Stop();
-    if (!notice_.empty() && SteadyNanoseconds() >= notice_until_ns_) {
+    if (!notice_.empty() && clock_.Nanoseconds() >= notice_until_ns_) {
       notice_.clear();
       redraw_ = true;
     }
@@ -251,7 +256,7 @@ class SdlWindowHost final : public WindowHost {
   // refresh still goes to the game between two pictures, so the game keeps its pace.
   PictureNews ShowPicture(Machine& machine) {
     if (!machine.PictureChanged() && !redraw_) return PictureNews::None;
-    const std::int64_t now = SteadyNanoseconds();
+    const std::int64_t now = clock_.Nanoseconds();
     if (now < next_show_ns_) return PictureNews::Pending;
     const Display& display = machine.TakePicture();
     if (!redraw_ && shown_.Matches(display)) return PictureNews::Same;
@@ -260,11 +265,12 @@ class SdlWindowHost final : public WindowHost {
     shown_.Remember(display);
     ++presented_;
     redraw_ = false;
-    const std::int64_t done = SteadyNanoseconds();
+    const std::int64_t done = clock_.Nanoseconds();
     next_show_ns_ = std::max(now + frame_ns_, done + frame_ns_ / 4);
     return PictureNews::Shown;
   }
 
+  WallClock clock_;
   std::optional<std::int64_t> waiting_since_ns_;
   std::string title_note_;
   std::string record_path_;

@@ -18,6 +18,8 @@ class SessionKeys;
 struct WindowHostOptions {
   WindowOptions window;
   std::string record_path;  // the key script to write; empty for none
+  // Jumping only in tests that are not about wall time.
+  WallClock::Kind clock = WallClock::Kind::Steady;
 };
 
 class WindowHost : public PacedHost {

@@ -146,6 +146,8 @@ WindowRun RunInWindow(const std::vector<StampedKey>& keys, const Act& act, doubl
   HostOptions options;
   WindowHostOptions window;
   window.window.scale = 1;
+  // Every fault is placed in virtual time: the run need not wait for wall time.
+  window.clock = WallClock::Kind::Jumping;
   std::string error;
   std::unique_ptr<WindowHost> window_host = MakeWindowHost(options, window, KeyScript{kStart, keys}, error);
   EXPECT_NE(window_host, nullptr) << error;
