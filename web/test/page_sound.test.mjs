@@ -1,5 +1,7 @@
 // The page's sound: said missing before the sound question when it cannot be played,
-// and, played, the same tones as a headless run of the same keys, each heard for its length.
+// and, played, the same tones as a headless run of the same keys, each heard for its length,
+// at an address the browser trusts (through an AudioWorklet) and at one it does not, such
+// as a LAN's plain http (through buffers any page may play).
 //
 // Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
@@ -12,9 +14,11 @@ const kit = usePageSite();
 describe('the page', () => {
   test('says before the sound question when it cannot play sound, and only then',
     async () => {
-      const plain = `http://${kPlainName}:${kit.server.address().port}`;
-      const noSound = await kit.openPage('?start=10:00:00.00', { at: plain });
-      assert.match(await noSound.textContent('#notices'), /No sound here: .*https address or localhost/);
+      // A browser with no Web Audio at all.
+      const noSound = await kit.openPage('?start=10:00:00.00', {
+        setup: (context) => context.addInitScript(() => { delete window.AudioContext; delete window.webkitAudioContext; }),
+      });
+      assert.match(await noSound.textContent('#notices'), /No sound here: this browser cannot play/);
       assert.ok(await noSound.isVisible('#notices'));
       await startGame(noSound);
       assert.equal((await status(noSound)).sound, false);
@@ -35,9 +39,11 @@ describe('the page', () => {
       assert.equal((await status(noDevice)).sound, false);
       await noDevice.context().close();
 
-      // A phone plays with the touch buttons: nothing to warn about.
-      for (const contextOptions of [{ hasTouch: true, isMobile: true }, {}]) {
-        const other = await kit.openPage('', { contextOptions });
+      // A phone plays with the touch buttons, a plain http address with buffers: nothing
+      // to warn about.
+      const plain = `http://${kPlainName}:${kit.server.address().port}`;
+      for (const [contextOptions, at] of [[{ hasTouch: true, isMobile: true }, undefined], [{}, undefined], [{}, plain]]) {
+        const other = await kit.openPage('', { contextOptions, at });
         assert.equal(await other.textContent('#notices'), '');
         await other.context().close();
       }
@@ -56,33 +62,38 @@ describe('a key script in the address', () => {
   ].join('\n');
   const times = ['1.000', '2.600', '5.100', '7.500', '9.500'];
 
-  test('plays as a headless run does: the same pictures and the same tones', async (t) => {
-    const page = await kit.openPage(`?keys=${encodeURIComponent(script)}`);
-    const shots = times.map((at) => shotAt(page, at));
-    await startGame(page);
-    const pictures = await Promise.all(shots);
-    const headless = await kit.headlessRun(`${script}\n`, times);
-    pictures.forEach((shot, i) => assertSamePicture(shot, headless.pictures[i], `the picture at ${times[i]} s`));
+  for (const [where, sink] of [['localhost', 'worklet'], ['a plain http address', 'buffers']]) {
+    test(`plays as a headless run does: the same pictures and the same tones, at ${where}`, async (t) => {
+      const origin = sink === 'worklet' ? kit.origin : `http://${kPlainName}:${kit.server.address().port}`;
+      const page = await kit.openPage(`?keys=${encodeURIComponent(script)}`, { at: origin });
+      const shots = times.map((at) => shotAt(page, at));
+      await startGame(page);
+      assert.equal((await status(page)).sound, true, 'sound plays');
+      const pictures = await Promise.all(shots);
+      const headless = await kit.headlessRun(`${script}\n`, times);
+      pictures.forEach((shot, i) => assertSamePicture(shot, headless.pictures[i], `the picture at ${times[i]} s`));
 
-    const last = Number(times[times.length - 1]);
-    const before = (log) => log.split('\n').filter((line) => line && Number(line.split(' ')[0]) < last);
-    const pageTones = before(await page.evaluate(() => window.vingurkas.toneLog()));
-    assert.ok(pageTones.length >= 3, `the jingle's tones: ${pageTones.length}`);
-    assert.deepEqual(pageTones, before(headless.toneLog));
-    // Every tone heard for its length: the frames that reached the sound device add up to
-    // about the tones' lengths (each a whole number of 2048-unit periods). About: each tone
-    // fades out after its end, and a tone holds while the game falls behind wall time.
-    await page.waitForTimeout(500);
-    const audio = await page.evaluate(() => window.vingurkas.audio);
-    const heardSeconds = (await page.evaluate(() => window.vingurkas.toneLog())).split('\n').filter(Boolean)
-      .reduce((sum, line) => sum + (Number(line.split(' ')[2]) * 2048) / 1193180, 0);
-    const expected = heardSeconds * audio.sampleRate;
-    t.diagnostic(`sound: ${audio.placed} frames placed for ${expected.toFixed(0)} frames of tones, ` +
-                 `${audio.late} arrived too late`);
-    assert.ok(audio.placed > 0.8 * expected && audio.placed < 1.5 * expected,
-              `${audio.placed} frames for ${expected} of tones`);
-    assert.ok(audio.late < audio.placed / 10, `${audio.late} frames too late`);
-    assert.deepEqual(page.errors, []);
-    await page.context().close();
-  });
+      const last = Number(times[times.length - 1]);
+      const before = (log) => log.split('\n').filter((line) => line && Number(line.split(' ')[0]) < last);
+      const pageTones = before(await page.evaluate(() => window.vingurkas.toneLog()));
+      assert.ok(pageTones.length >= 3, `the jingle's tones: ${pageTones.length}`);
+      assert.deepEqual(pageTones, before(headless.toneLog));
+      // Every tone heard for its length: the frames that reached the sound device add up to
+      // about the tones' lengths (each a whole number of 2048-unit periods). About: each tone
+      // fades out after its end, and a tone holds while the game falls behind wall time.
+      await page.waitForTimeout(500);
+      const audio = await page.evaluate(() => window.vingurkas.audio);
+      assert.equal(audio.sink, sink);
+      const heardSeconds = (await page.evaluate(() => window.vingurkas.toneLog())).split('\n').filter(Boolean)
+        .reduce((sum, line) => sum + (Number(line.split(' ')[2]) * 2048) / 1193180, 0);
+      const expected = heardSeconds * audio.sampleRate;
+      t.diagnostic(`sound: ${audio.placed} frames placed for ${expected.toFixed(0)} frames of tones, ` +
+                   `${audio.late} arrived too late`);
+      assert.ok(audio.placed > 0.8 * expected && audio.placed < 1.5 * expected,
+                `${audio.placed} frames for ${expected} of tones`);
+      assert.ok(audio.late < audio.placed / 10, `${audio.late} frames too late`);
+      assert.deepEqual(page.errors, []);
+      await page.context().close();
+    });
+  }
 });
