@@ -80,7 +80,9 @@ bool PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
     bool sound = true;
     if (const auto* keys = std::get_if<Keys>(&*message)) sound = session_.Take(*keys);
     if (const auto* frontier = std::get_if<Frontier>(&*message)) sound = session_.Take(*frontier);
-    if (const auto* end = std::get_if<End>(&*message)) return StopWith(end->reason);
+    // With every key final (the seats are done), the session's end stops nothing: this
+    // peer runs on to the program's end by itself.
+    if (const auto* end = std::get_if<End>(&*message); end && !HasEveryKey()) return StopWith(end->reason);
     if (const auto* roster = std::get_if<Roster>(&*message)) {
       sound = static_cast<int>(roster->seats.size()) == session_.WelcomeMessage().seats;
       if (sound && roster_) roster_(*roster);
@@ -95,7 +97,7 @@ bool PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
     if (!sound) return StopWith("the relay broke the session's rules at " + FormatReportSeconds(machine.Now()));
   }
   if (!DeliverFinalKeys(machine)) return false;
-  if (link_->Lost()) return StopWith("lost the relay at " + FormatReportSeconds(machine.Now()));
+  if (link_->Lost() && !HasEveryKey()) return StopWith("lost the relay at " + FormatReportSeconds(machine.Now()));
   return true;
 }
 

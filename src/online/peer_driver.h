@@ -88,6 +88,7 @@ class PeerDriver final : public SessionKeys {
   // A seat's keys and horizon, as far as the program has come.
   void SendSeatReport(VirtualTime now, bool waiting);
   void Report(const Machine& machine, bool waiting = false);
+  bool HasEveryKey() const { return session_.FrontierAt() == kNoFrontier; }
 
   PeerLink* link_;
   PeerSession session_;

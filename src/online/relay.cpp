@@ -113,6 +113,8 @@ class Relay {
   void Welcome(Connection& connection);
   void Flush();
   void EndSession(int status);
+  // Sends off the peers out of step; true when the seats could not agree and the session has ended.
+  bool SendOffOutOfStep();
   std::string Who(const Connection& connection) const;
 
   RelayOptions options_;
@@ -371,12 +373,23 @@ void Relay::OnMessage(Connection& connection, const PeerMessage& message) {
   if (const auto* done = std::get_if<Done>(&message)) {
     Log(Who(connection) + (done->ended ? " saw the program end at " : " stopped at ") + FormatReportSeconds(done->at));
   }
-  if (session_.OutOfStep()) {
-    Log(*session_.OutOfStep());
-    for (auto& [id, other] : connections_) other->Refuse(*session_.OutOfStep());
-    return EndSession(1);
-  }
+  if (SendOffOutOfStep()) return;
   Flush();
+}
+
+bool Relay::SendOffOutOfStep() {
+  for (const OutOfStepPeer& out : session_.TakeOutOfStep()) {
+    for (auto& [id, connection] : connections_) {
+      if (connection->peer != out.peer) continue;
+      Log(Who(*connection) + " went out of step at second " + std::to_string(out.second) + "; the others play on");
+      connection->Refuse(out.reason);
+    }
+  }
+  if (!session_.OutOfStep()) return false;
+  Log(*session_.OutOfStep());
+  for (auto& [id, other] : connections_) other->Refuse(*session_.OutOfStep());
+  EndSession(1);
+  return true;
 }
 
 void Relay::Welcome(Connection& connection) {
@@ -395,6 +408,8 @@ void Relay::Flush() {
     flush_posted_ = false;
     if (ended_) return;
     const Broadcast broadcast = session_.Advance();
+    // The seats are done: the watchers have every key (the frontier has no limit) and are told the end.
+    const bool over = session_.Over();
     std::vector<Bytes> messages = KeysMessages(broadcast.keys);
     if (broadcast.frontier) messages.push_back(Encode(RelayMessage{*broadcast.frontier}));
     if (const std::optional<Roster> roster = roster_pacer_.Due(session_.CurrentRoster(), RosterPacer::Clock::now())) {
@@ -408,13 +423,13 @@ void Relay::Flush() {
         if (!error) Flush();
       });
     }
-    if (messages.empty()) return;
     // A copy: a peer too slow to follow is dropped while the loop walks the map.
     const auto connections = connections_;
     for (const auto& [id, connection] : connections) {
       if (!connection->welcomed) continue;
       for (const Bytes& bytes : messages) connection->Send(bytes);
     }
+    if (over) EndSession(status_);
   });
 }
 
@@ -427,20 +442,22 @@ void Relay::OnGone(Connection& connection, const std::string&) {
   if (!ended_) {
     Log(Who(*gone) + " left");
     const int seat = session_.SeatOf(*gone->peer);
-    const std::uint64_t token = session_.Leave(*gone->peer);
+    const std::uint64_t generation = session_.Leave(*gone->peer);
     if (seat > 0) {
       auto grace = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(options_.grace_ms));
-      grace->async_wait([this, grace, seat, token](beast::error_code error) {
+      grace->async_wait([this, grace, seat, generation](beast::error_code error) {
         if (error || ended_) return;
-        session_.SeatExpired(seat, token);
+        session_.SeatExpired(seat, generation);
         Flush();
       });
     }
+    // Without it, a second may be decided now.
+    if (SendOffOutOfStep()) return;
     Flush();
   }
   const bool anyone_left =
       std::any_of(connections_.begin(), connections_.end(), [](const auto& c) { return c.second->peer.has_value(); });
-  if (!anyone_left && (ended_ || session_.AnyFinished())) EndSession(status_);
+  if (!anyone_left && ended_) EndSession(status_);
 }
 
 void Relay::EndSession(int status) {

@@ -93,6 +93,7 @@ std::uint64_t Session::Leave(PeerId peer) {
   seat.occupant.reset();
   seat.holding_since.reset();
   if (gone.finished) seat.holding = false;
+  jury_.Reconsider(Playing());
   return ++seat.generation;
 }
 
@@ -127,6 +128,7 @@ Session::StallCheck Session::CheckStalls(WallClock::time_point now, WallClock::d
       seat.stalled = true;
       seat.holding_since.reset();
       check.released = true;
+      jury_.Reconsider(Playing());
     } else if (!check.next || *seat.holding_since + grace < *check.next) {
       check.next = *seat.holding_since + grace;
     }
@@ -140,6 +142,7 @@ void Session::Expel(PeerId peer) {
   DropPending(seat);
   // It may not come back, and its seat is free for a newcomer once its link is gone.
   SeatNumbered(seat).rejoin_secret = 0;
+  SeatNumbered(seat).holding = false;
 }
 
 void Session::DropPending(int seat) {
@@ -199,11 +202,7 @@ std::optional<std::string> Session::Take(PeerId peer, const Fingerprint& fingerp
   const VirtualTime at = VirtualTime{fingerprint.second} * kBaseRateHz;
   if (at > SaturatingAdd(frontier_, kBaseRateHz)) return "a fingerprint from past the frontier";
   ++sender.next_second;
-  const auto [known, fresh] = fingerprints_.try_emplace(fingerprint.second, fingerprint.hash);
-  if (!fresh && known->second != fingerprint.hash && !out_of_step_) {
-    out_of_step_ = "the game went out of step at second " + std::to_string(fingerprint.second) +
-                   ": the computers' pictures differ";
-  }
+  jury_.Take(peer, sender.seat, fingerprint.second, fingerprint.hash, Playing());
   return std::nullopt;
 }
 
@@ -213,16 +212,17 @@ std::optional<std::string> Session::Take(PeerId peer, const Done& done) {
   Peer& sender = found->second;
   if (sender.finished) return "the end reported twice";
   sender.finished = true;
-  if (sender.seat != 0) {
-    Seat& seat = SeatNumbered(sender.seat);
-    seat.holding = false;
-    seat.stalled = false;
-    seat.finished = true;
-  }
+  // A watcher's end is its own: it stops where it likes, and the game's end is the seats'.
+  if (sender.seat == 0) return std::nullopt;
+  Seat& seat = SeatNumbered(sender.seat);
+  seat.holding = false;
+  seat.stalled = false;
+  seat.finished = true;
   if (!finished_at_ || (done.ended && !program_ended_) || (done.ended == program_ended_ && done.at > *finished_at_)) {
     finished_at_ = done.at;
     program_ended_ = program_ended_ || done.ended;
   }
+  jury_.Reconsider(Playing());
   return std::nullopt;
 }
 
@@ -304,6 +304,21 @@ std::optional<Roster> RosterPacer::Due(const Roster& current, Clock::time_point 
 std::optional<RosterPacer::Clock::time_point> RosterPacer::HeldUntil() const {
   if (!held_) return std::nullopt;
   return sent_at_ + interval_;
+}
+
+SeatMask Session::Playing() const {
+  SeatMask playing = 0;
+  for (std::size_t i = 0; i < seats_.size(); ++i) {
+    const Seat& seat = seats_[i];
+    if (seat.occupant && !seat.finished && !seat.stalled) playing |= SeatMask{1} << i;
+  }
+  return playing;
+}
+
+bool Session::Over() const {
+  const auto done = [](const Seat& s) { return s.finished || (!s.occupant && !s.holding); };
+  return std::any_of(seats_.begin(), seats_.end(), [](const Seat& s) { return s.finished; }) &&
+         std::all_of(seats_.begin(), seats_.end(), done);
 }
 
 VirtualTime Session::EndAt() const {

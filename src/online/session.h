@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "online/fingerprint_jury.h"
 #include "online/protocol.h"
 #include "services/virtual_time.h"
 
@@ -43,8 +44,6 @@ struct SessionOptions {
   VirtualTime delay = kDefaultInputDelay;
   std::optional<TimeOfDay> start;  // else the time of day the first seat joins
 };
-
-using PeerId = int;
 
 // What the relay broadcasts after a change: keys that have become final, in log order,
 // and the frontier, when it has moved.
@@ -90,7 +89,7 @@ class Session {
   StallCheck CheckStalls(WallClock::time_point now, WallClock::duration grace);
 
   // A peer that broke the rules: the keys it asked for that are not final yet are
-  // dropped with it, and its seat does not come back to it.
+  // dropped with it, and its seat does not come back to it nor holds the others for it.
   void Expel(PeerId peer);
 
   // Each returns why the peer is to be disconnected, or nothing when all is well (a key
@@ -109,12 +108,18 @@ class Session {
   VirtualTime FrontierAt() const { return frontier_; }
   Frontier CurrentFrontier() const { return Frontier{frontier_, WaitingFor()}; }
   const std::vector<LoggedKey>& Log() const { return log_; }
-  // Set when two peers' fingerprints of one second differ: the session is over.
-  const std::optional<std::string>& OutOfStep() const { return out_of_step_; }
-  // Whether a peer has reported the program's end (or its own stop).
-  bool AnyFinished() const { return finished_at_.has_value(); }
-  // The session's end for the relay's last line: the program's end as the peers
-  // report it, else where the frontier stands.
+  // The peers whose fingerprint differs from the one the seats agree on, since the last
+  // call: each is told why and leaves; the others play on.
+  std::vector<OutOfStepPeer> TakeOutOfStep() { return jury_.TakeOutOfStep(); }
+  // Set when the seats' fingerprints of one second differ with no majority: the session
+  // is over.
+  const std::optional<std::string>& OutOfStep() const { return jury_.SessionOutOfStep(); }
+  // The game has ended (or stopped) on a seat, and every other seat has ended too, is
+  // gone past its grace or never had a player: the session is over. Watchers never
+  // hold it open.
+  bool Over() const;
+  // The session's end for the relay's last line: the program's end as the seats report
+  // it, else where the frontier stands.
   VirtualTime EndAt() const;
   std::optional<TimeOfDay> Start() const { return start_; }
 
@@ -143,6 +148,8 @@ class Session {
   };
 
   void DropPending(int seat);
+  // The seats whose fingerprints a second still waits for.
+  SeatMask Playing() const;
   Seat& SeatNumbered(int seat) { return seats_[static_cast<std::size_t>(seat - 1)]; }
   std::optional<VirtualTime> LeastHorizon() const;
   std::uint8_t WaitingFor() const;
@@ -158,8 +165,7 @@ class Session {
   std::optional<VirtualTime> sent_frontier_;
   std::vector<LoggedKey> pending_;  // asked for, not yet passed by the frontier; in log order
   std::vector<LoggedKey> log_;
-  std::map<std::uint32_t, std::uint64_t> fingerprints_;
-  std::optional<std::string> out_of_step_;
+  FingerprintJury jury_;
   std::optional<VirtualTime> finished_at_;
   bool program_ended_ = false;
 };

@@ -122,23 +122,50 @@ TEST(RelayRefusals, APeerWithTheWrongLinkSaysWhyAndRunsNothing) {
   EXPECT_EQ(LastLineOf(relay.Out()), "session ended at 0.000000");
 }
 
-TEST(RelayRefusals, PeersOutOfStepEndTheSessionForEveryoneWithOneMessage) {
-  ScratchDir dir;
-  RelayProgram relay(dir, {"--seats", "1", "--record", dir / "session.keys"});
-  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
-  RawPeer seat(relay.Port(), "/" + relay.Key());
-  RawPeer watcher(relay.Port(), "/" + relay.Key());
-  seat.Send(HelloFrom(Role::Seat));
-  watcher.Send(HelloFrom(Role::Watcher));
-  seat.Send(Encode(PeerMessage{Fingerprint{1, 0x1111}}));
-  ASSERT_TRUE(relay.Shows("a watcher (", true));
-  watcher.Send(Encode(PeerMessage{Fingerprint{1, 0x2222}}));
-  const std::string message = "the game went out of step at second 1: the computers' pictures differ";
-  EXPECT_EQ(seat.LastWord(), message);
-  EXPECT_EQ(watcher.LastWord(), message);
-  EXPECT_EQ(relay.Wait(), 1);
-  EXPECT_TRUE(LastLineOf(relay.Out()).starts_with("session ended at ")) << relay.Out();
-  EXPECT_TRUE(std::filesystem::exists(dir / "session.keys")) << "the log is kept to find the cause";
+// Only the seats' fingerprints decide: a watcher that differs is told so and leaves, and
+// the seat plays on to its end; two seats that differ end the session with one message
+// naming them, and the record is kept to find the cause.
+TEST(RelayRefusals, APeerOutOfStepLeavesAloneAndSeatsWithNoMajorityEndTheSession) {
+  {
+    ScratchDir dir;
+    RelayProgram relay(dir, {"--seats", "1"});
+    ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+    RawPeer seat(relay.Port(), "/" + relay.Key());
+    RawPeer watcher(relay.Port(), "/" + relay.Key());
+    seat.Send(HelloFrom(Role::Seat));
+    watcher.Send(HelloFrom(Role::Watcher));
+    ASSERT_TRUE(relay.Shows("a watcher (", true));
+    watcher.Send(Encode(PeerMessage{Fingerprint{1, 0x2222}}));
+    seat.Send(Encode(PeerMessage{Fingerprint{1, 0x1111}}));
+    EXPECT_EQ(watcher.LastWord(), "this computer went out of step at second 1: its picture differs from the one the seats agree on");
+    EXPECT_TRUE(relay.Shows("a watcher (", true));
+    EXPECT_TRUE(relay.Shows(" went out of step at second 1; the others play on", true)) << relay.Err();
+    seat.Send(Encode(PeerMessage{Done{kBaseRateHz, true}}));
+    EXPECT_EQ(seat.LastWord(), "the session has ended");
+    EXPECT_EQ(relay.Wait(), 0) << relay.Err();
+    EXPECT_EQ(LastLineOf(relay.Out()), "session ended at 1.000000");
+  }
+  {
+    ScratchDir dir;
+    RelayProgram relay(dir, {"--seats", "2", "--record", dir / "session.keys"});
+    ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+    RawPeer one(relay.Port(), "/" + relay.Key());
+    RawPeer two(relay.Port(), "/" + relay.Key());
+    RawPeer watcher(relay.Port(), "/" + relay.Key());
+    one.Send(HelloFrom(Role::Seat));
+    two.Send(HelloFrom(Role::Seat));
+    watcher.Send(HelloFrom(Role::Watcher));
+    ASSERT_TRUE(relay.Shows("a watcher (", true));
+    one.Send(Encode(PeerMessage{Fingerprint{1, 0x1111}}));
+    two.Send(Encode(PeerMessage{Fingerprint{1, 0x2222}}));
+    const std::string message = "the game went out of step at second 1: the pictures of seats 1 and 2 differ";
+    EXPECT_EQ(one.LastWord(), message);
+    EXPECT_EQ(two.LastWord(), message);
+    EXPECT_EQ(watcher.LastWord(), message);
+    EXPECT_EQ(relay.Wait(), 1);
+    EXPECT_TRUE(LastLineOf(relay.Out()).starts_with("session ended at ")) << relay.Out();
+    EXPECT_TRUE(std::filesystem::exists(dir / "session.keys")) << "the log is kept to find the cause";
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "delay_proxy.h"
 #include "online/relay_link.h"
 #include "support/processes_test_support.h"
+#include "support/raw_peer_test_support.h"
 
 namespace vingurkas::online {
 namespace {
@@ -193,6 +194,26 @@ TEST(SessionRuns, AKilledSeatHoldsTheOthersOnlyThroughItsGrace) {
   EXPECT_TRUE(ReadWholeFile(dir / "one.png") == ReadWholeFile(dir / "lone.png"));
   EXPECT_LT(ReadKeyScript(dir / "session.keys").keys.size(), Merged({scripts[0], scripts[1]}).size())
       << "seat 2's later keys never came";
+}
+
+// A watcher that stays connected and reports an end of its own keeps nothing open: once
+// the seat is done the relay tells the watcher the session has ended, and its last line
+// names the seat's end.
+TEST(SessionRuns, TheRelayEndsWhenTheSeatsAreDoneAndTellsTheWatchers) {
+  ScratchDir dir;
+  RelayProgram relay(dir, {"--seats", "1", "--start", kStart});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  testing::RawPeer watcher(relay.Port(), "/" + relay.Key());
+  watcher.Send(testing::HelloFrom(Role::Watcher));
+  watcher.Send(Encode(PeerMessage{Done{kNoFrontier, false}}));
+  ASSERT_TRUE(relay.Shows("a watcher (", true));
+  Program seat(dir, "seat", {"--headless", "--join", relay.Link(), "--keys", dir.Write("seat.keys", "1 Space\n"), "--until", "2"});
+  ASSERT_EQ(seat.Wait(), 0) << seat.Err();
+  EXPECT_EQ(watcher.LastWord(), "the session has ended");
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+  const std::string stopped = LastLineOf(seat.Out());
+  ASSERT_TRUE(stopped.starts_with("stopped at ")) << seat.Out();
+  EXPECT_EQ(LastLineOf(relay.Out()), "session ended at " + stopped.substr(std::string("stopped at ").size()));
 }
 
 // The relay gone for good: each peer tries to come back for its --rejoin-for, finds

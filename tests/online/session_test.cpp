@@ -274,20 +274,134 @@ TEST(Session, RefusesKeysNoKeyboardSendsAndDropsThoseOverTheRate) {
   }
 }
 
-TEST(Session, FingerprintsOfOneSecondMustAgree) {
-  Fixture f(Seats(2, false, 10 * kBaseRateHz));
-  const PeerId one = f.Seat(), two = f.Seat();
-  f.Horizon(one, 5 * kBaseRateHz);
-  f.Horizon(two, 5 * kBaseRateHz);
+TEST(Session, FingerprintsComeInTurnAndOnlyUpToASecondPastTheFrontier) {
+  Fixture f(Seats(1, false, 10 * kBaseRateHz));
+  const PeerId one = f.Seat();
+  f.Horizon(one, 2 * kBaseRateHz);
   f.session.Advance();
+  EXPECT_EQ(f.session.Take(one, Fingerprint{2, 22}).value_or(""), "a fingerprint out of turn");
   EXPECT_FALSE(f.session.Take(one, Fingerprint{1, 11}));
-  EXPECT_FALSE(f.session.Take(two, Fingerprint{1, 11}));
-  EXPECT_FALSE(f.session.OutOfStep());
-  EXPECT_EQ(f.session.Take(one, Fingerprint{3, 33}).value_or(""), "a fingerprint out of turn");
   EXPECT_FALSE(f.session.Take(one, Fingerprint{2, 22}));
-  EXPECT_FALSE(f.session.Take(two, Fingerprint{2, 23}));
-  EXPECT_EQ(f.session.OutOfStep().value_or(""), "the game went out of step at second 2: the computers' pictures differ");
-  EXPECT_EQ(f.session.Take(two, Fingerprint{10, 1}).value_or(""), "a fingerprint out of turn");
+  EXPECT_FALSE(f.session.Take(one, Fingerprint{3, 33}));
+  EXPECT_EQ(f.session.Take(one, Fingerprint{4, 44}).value_or(""), "a fingerprint from past the frontier");
+}
+
+// Only the seats decide which picture a second had: by a majority of those still
+// playing. A peer that differs leaves alone; seats with no majority end the session.
+TEST(Session, TheSeatsFingerprintsDecideAndWhoeverDiffersIsOutOfStep) {
+  struct Event {
+    int actor;  // seats first, then watchers, in the order they joined
+    std::uint32_t second = 0;
+    std::uint64_t hash = 0;
+    bool leaves = false;
+  };
+  struct Case {
+    const char* name;
+    int seats, watchers;
+    std::vector<Event> events;
+    std::vector<int> out_of_step;  // actors, in the order they are found
+    const char* session_out_of_step;
+  };
+  std::vector<Event> silent_seat = {{2, 1, 0xb}};
+  for (std::uint32_t second = 1; second <= 1 + FingerprintJury::kPatienceSeconds; ++second) {
+    silent_seat.push_back({0, second, 0xa + second - 1});
+  }
+  const Case cases[] = {
+      {"a watcher that differs", 1, 1, {{0, 1, 0xa}, {1, 1, 0xb}}, {1}, nullptr},
+      {"a watcher that differs before the seat speaks", 1, 1, {{1, 1, 0xb}, {0, 1, 0xa}}, {1}, nullptr},
+      {"a watcher that agrees", 1, 1, {{1, 1, 0xa}, {0, 1, 0xa}}, {}, nullptr},
+      {"one seat of three", 3, 0, {{0, 1, 0xa}, {1, 1, 0xb}, {2, 1, 0xa}}, {1}, nullptr},
+      {"one seat of three, after the two agreed", 3, 0, {{0, 1, 0xa}, {2, 1, 0xa}, {1, 1, 0xb}}, {1}, nullptr},
+      {"two seats that disagree", 2, 1, {{0, 1, 0xa}, {1, 1, 0xb}}, {},
+       "the game went out of step at second 1: the pictures of seats 1 and 2 differ"},
+      {"three seats that all disagree", 3, 0, {{0, 1, 0xa}, {1, 1, 0xb}, {2, 1, 0xc}}, {},
+       "the game went out of step at second 1: the pictures of seats 1, 2 and 3 differ"},
+      {"a seat that left before it spoke", 2, 1, {{0, 1, 0xa}, {1, 0, 0, true}, {2, 1, 0xb}}, {2}, nullptr},
+      {"a seat that never speaks", 2, 1, silent_seat, {2}, nullptr},
+  };
+  for (const Case& c : cases) {
+    Fixture f(Seats(c.seats, false, 100 * kBaseRateHz));
+    std::vector<PeerId> actors;
+    for (int i = 0; i < c.seats; ++i) actors.push_back(f.Seat());
+    for (int i = 0; i < c.watchers; ++i) actors.push_back(f.session.Join(Role::Watcher, kNoon));
+    for (int i = 0; i < c.seats; ++i) f.Horizon(actors[static_cast<std::size_t>(i)], 50 * kBaseRateHz);
+    f.session.Advance();
+    std::vector<int> out;
+    for (const Event& event : c.events) {
+      const PeerId peer = actors[static_cast<std::size_t>(event.actor)];
+      if (event.leaves) {
+        f.session.Leave(peer);
+      } else {
+        EXPECT_FALSE(f.session.Take(peer, Fingerprint{event.second, event.hash})) << c.name;
+      }
+      for (const OutOfStepPeer& found : f.session.TakeOutOfStep()) {
+        out.push_back(static_cast<int>(std::find(actors.begin(), actors.end(), found.peer) - actors.begin()));
+        EXPECT_EQ(found.reason, "this computer went out of step at second 1: its picture differs from the one the seats agree on")
+            << c.name;
+      }
+    }
+    EXPECT_EQ(out, c.out_of_step) << c.name;
+    EXPECT_EQ(f.session.OutOfStep().value_or(""), c.session_out_of_step ? c.session_out_of_step : "") << c.name;
+  }
+}
+
+// A link that comes back sends every second's fingerprint again: the same pictures are
+// no fault, another is.
+TEST(Session, ASeatBackOnANewLinkIsHeldToTheSecondsAlreadyDecided) {
+  Fixture f(Seats(2, false, 100 * kBaseRateHz));
+  const PeerId one = f.Seat(), two = f.Seat();
+  f.Horizon(one, 50 * kBaseRateHz);
+  f.Horizon(two, 50 * kBaseRateHz);
+  f.session.Advance();
+  for (const PeerId peer : {one, two}) {
+    EXPECT_FALSE(f.session.Take(peer, Fingerprint{1, 0xa}));
+    EXPECT_FALSE(f.session.Take(peer, Fingerprint{2, 0xb}));
+  }
+  const PeerId back = f.session.Join(Role::Seat, kNoon, f.session.WelcomeFor(one).rejoin);
+  EXPECT_FALSE(f.session.Take(back, Fingerprint{1, 0xa}));
+  EXPECT_TRUE(f.session.TakeOutOfStep().empty());
+  EXPECT_FALSE(f.session.Take(back, Fingerprint{2, 0xc}));
+  const std::vector<OutOfStepPeer> out = f.session.TakeOutOfStep();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].peer, back);
+  EXPECT_EQ(out[0].second, 2u);
+  EXPECT_FALSE(f.session.OutOfStep());
+}
+
+// The session is over once the game has ended on a seat and every other seat has ended
+// too or is gone past its grace: a seat dropped for a moment after another has left holds
+// it open, a watcher does not, and the end is the seats' own.
+TEST(Session, EndsWhenEverySeatHasEndedOrIsGonePastItsGrace) {
+  Fixture f(Seats(3));
+  const PeerId early = f.Seat(), late = f.Seat();
+  const PeerId watcher = f.session.Join(Role::Watcher, kNoon);
+  const std::uint64_t secret = f.session.WelcomeFor(late).rejoin;
+  EXPECT_FALSE(f.session.Over()) << "nobody has finished";
+  EXPECT_FALSE(f.session.Take(early, Done{20 * kBaseRateHz, false}));
+  f.session.Leave(early);
+  EXPECT_FALSE(f.session.Over()) << "one seat plays on";
+  const std::uint64_t generation = f.session.Leave(late);
+  EXPECT_FALSE(f.session.Over()) << "its link dropped: within its grace it may come back";
+  const PeerId back = f.session.Join(Role::Seat, kNoon, secret);
+  f.session.SeatExpired(2, generation);
+  EXPECT_FALSE(f.session.Over()) << "it came back";
+  EXPECT_FALSE(f.session.Take(watcher, Done{kNoFrontier, false}));
+  EXPECT_FALSE(f.session.Over()) << "a watcher's end is its own";
+  EXPECT_FALSE(f.session.Take(back, Done{31 * kBaseRateHz, true}));
+  EXPECT_TRUE(f.session.Over()) << "every seat has ended or never had a player; the watcher holds nothing";
+  EXPECT_EQ(f.session.EndAt(), 31 * kBaseRateHz);
+
+  Fixture gone(Seats(2));
+  const PeerId done = gone.Seat(), away = gone.Seat();
+  EXPECT_FALSE(gone.session.Take(done, Done{5 * kBaseRateHz, true}));
+  const std::uint64_t away_generation = gone.session.Leave(away);
+  EXPECT_FALSE(gone.session.Over());
+  gone.session.SeatExpired(2, away_generation);
+  EXPECT_TRUE(gone.session.Over()) << "the other seat is gone past its grace";
+
+  Fixture left(Seats(2));
+  left.session.SeatExpired(1, left.session.Leave(left.Seat()));
+  EXPECT_FALSE(left.session.Over()) << "no seat has ended the game: the session waits for a seat";
 }
 
 // Time near its end and horizons far past the frontier: the one "no limit" frontier and a
