@@ -9,8 +9,8 @@
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/window/window_host.h"
-#include "online/relay.h"
 #include "online/relay_link.h"
+#include "server/relay.h"
 
 namespace vingurkas {
 
@@ -23,7 +23,7 @@ struct CommandLine {
   WindowHostOptions window;  // without --headless
   // Online play: a relay, or a peer joining (as a seat, or watching) the relay's link.
   bool relay = false;
-  online::RelayOptions relay_options;
+  server::RelayOptions relay_options;
   bool installed_site = false;  // --site without a folder: the page installed with the program
   std::string join_link;
   bool watch = false;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +19,8 @@
 #include "host/stop_signals.h"
 #include "host/window/window_host.h"
 #include "online/headless_peer.h"
-#include "online/relay.h"
 #include "online/window_peer.h"
+#include "server/relay.h"
 #include "services/program.h"
 
 namespace vingurkas {
@@ -138,6 +139,25 @@ int RunPeer(const CommandLine& command_line) {
   return RunAndReport(*joined->host, joined->start);
 }
 
+// A relay until its session ends. A stop signal ends the session as its end does: the
+// peers are told, the record written.
+int RunRelay(const server::RelayOptions& options) {
+  server::Relay relay(options, std::cout, std::cerr);
+  if (const std::optional<int> failed = relay.Listen()) return *failed;
+  server::asio::signal_set signals(relay.Io(), SIGINT, SIGTERM, SIGHUP);
+  signals.async_wait([&relay](server::beast::error_code error, int) {
+    if (!error) relay.Stop();
+  });
+  const int status = relay.Run();
+  // The session is over, and Asio gives the signals their default action back as the
+  // signal set goes: one that arrives now would kill the relay on its way out.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop_signals, signal_number);
+  sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
+  return status;
+}
+
 // --help and --version; 1 when standard output cannot take the text.
 int WriteHelp(const std::string& text) {
   std::cout << text << std::flush;
@@ -174,7 +194,7 @@ int main(int argc, char** argv) {
     return kExitBadArguments;
   }
   // The relay takes its signals in its own event loop.
-  if (command_line.relay) return online::RunRelay(command_line.relay_options, std::cout, std::cerr);
+  if (command_line.relay) return RunRelay(command_line.relay_options);
   // Before the window opens: SDL leaves signals alone that the program already handles.
   StopOnSignals();
   if (!command_line.join_link.empty()) return RunPeer(command_line);

@@ -289,23 +289,6 @@ Roster Session::CurrentRoster() const {
   return roster;
 }
 
-std::optional<Roster> RosterPacer::Due(const Roster& current, Clock::time_point now) {
-  held_ = false;
-  if (sent_ == current) return std::nullopt;
-  if (sent_ && now < sent_at_ + interval_) {
-    held_ = true;
-    return std::nullopt;
-  }
-  sent_ = current;
-  sent_at_ = now;
-  return current;
-}
-
-std::optional<RosterPacer::Clock::time_point> RosterPacer::HeldUntil() const {
-  if (!held_) return std::nullopt;
-  return sent_at_ + interval_;
-}
-
 SeatMask Session::Playing() const {
   SeatMask playing = 0;
   for (std::size_t i = 0; i < seats_.size(); ++i) {

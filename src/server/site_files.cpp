@@ -1,4 +1,4 @@
-#include "online/site_files.h"
+#include "server/site_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace vingurkas::online {
+namespace vingurkas::server {
 namespace {
 
 std::optional<int> HexDigit(char c) {
@@ -122,4 +122,4 @@ SiteFile OpenSiteFile(const std::filesystem::path& root, std::string_view path) 
   return site;
 }
 
-}  // namespace vingurkas::online
+}  // namespace vingurkas::server

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "online/beast.h"
+#include "server/beast.h"
 
-namespace vingurkas::online {
+namespace vingurkas::server {
 
 struct SiteFile {
   http::status status = http::status::not_found;  // ok when `file` is open
@@ -22,4 +22,4 @@ struct SiteFile {
 // `root` the folder, already made canonical.
 SiteFile OpenSiteFile(const std::filesystem::path& root, std::string_view path);
 
-}  // namespace vingurkas::online
+}  // namespace vingurkas::server

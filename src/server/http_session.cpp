@@ -1,0 +1,144 @@
+#include "server/http_session.h"
+
+#include <chrono>
+
+#include "online/join_link.h"
+#include "server/session_bridge.h"
+#include "server/site_files.h"
+#include "server/websocket_session.h"
+
+namespace vingurkas::server {
+namespace {
+
+constexpr auto kRequestTime = std::chrono::seconds(5);
+constexpr std::size_t kMaxRequestHeader = 4096;
+// Long enough for the page's largest file on a slow link, short enough that a client
+// that stops reading gives its connection back.
+constexpr auto kFileTime = std::chrono::seconds(60);
+
+std::string AddressOf(const tcp::socket& socket) {
+  beast::error_code error;
+  const tcp::endpoint remote = socket.remote_endpoint(error);
+  return error ? "an unknown address" : remote.address().to_string() + ":" + std::to_string(remote.port());
+}
+
+}  // namespace
+
+HttpSession::HttpSession(SessionBridge& bridge, tcp::socket socket)
+    : bridge_(bridge), address_(AddressOf(socket)), stream_(std::move(socket)) {}
+
+void HttpSession::Start() {
+  parser_.header_limit(kMaxRequestHeader);
+  stream_.expires_after(kRequestTime);
+  http::async_read(stream_, buffer_, parser_,
+                   [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnRequest(error); });
+}
+
+void HttpSession::Done() {
+  if (done_) return;
+  done_ = true;
+  bridge_.Closed();
+}
+
+void HttpSession::RefuseRequest(http::status status, const std::string& reason, bool only_get) {
+  bridge_.Log("refused " + address_ + ": " + reason);
+  auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+  response->set(http::field::content_type, "text/plain; charset=utf-8");
+  if (only_get) response->set(http::field::allow, "GET, HEAD");
+  response->body() = reason + "\n";
+  response->prepare_payload();
+  Answer(std::move(response));
+}
+
+// One answer per connection: a page's few files do not need the link kept open.
+template <class Response>
+void HttpSession::Answer(std::shared_ptr<Response> response) {
+  response->keep_alive(false);
+  http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code, std::size_t) {
+    beast::error_code ignored;
+    self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    self->Done();
+  });
+}
+
+void HttpSession::ServeFile(const Request& request, std::string_view path) {
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    return RefuseRequest(http::status::method_not_allowed, "only GET and HEAD", true);
+  }
+  SiteFile site = OpenSiteFile(bridge_.Site(), path);
+  if (site.status == http::status::bad_request) return RefuseRequest(site.status, "bad request");
+  if (site.status == http::status::forbidden) return RefuseRequest(site.status, "forbidden");
+  if (site.status != http::status::ok) return RefuseRequest(site.status, "not found");
+  stream_.expires_after(kFileTime);
+  if (request.method() == http::verb::head) {
+    auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
+    response->set(http::field::content_type, std::string(site.type));
+    response->set(http::field::cache_control, "no-cache");
+    response->content_length(site.size);
+    return Answer(std::move(response));
+  }
+  // The body reads the file piece by piece as the socket takes it.
+  auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
+  response->set(http::field::content_type, std::string(site.type));
+  response->set(http::field::cache_control, "no-cache");
+  beast::error_code error;
+  response->body().reset(std::move(site.file), error);
+  if (error) return RefuseRequest(http::status::not_found, "not found");
+  response->content_length(site.size);
+  Answer(std::move(response));
+}
+
+// A browser given the game's own address, /KEY, is sent on to the page at /KEY/.
+void HttpSession::AnswerPlainRequest(const Request& request) {
+  const bool get = request.method() == http::verb::get || request.method() == http::verb::head;
+  if (bridge_.Site().empty() || !get) {
+    return RefuseRequest(http::status::bad_request, bridge_.Site().empty()
+                                                        ? "not a WebSocket request (this relay serves no web page)"
+                                                        : "not a WebSocket request");
+  }
+  auto response = std::make_shared<http::response<http::empty_body>>(http::status::moved_permanently, 11);
+  response->set(http::field::location, "/" + bridge_.AccessKey() + "/");
+  response->content_length(0);
+  Answer(std::move(response));
+}
+
+void HttpSession::OnRequest(beast::error_code error) {
+  // A request that came whole but cannot be read is answered, as any web server does; a
+  // client that went away or fell silent is not.
+  if (error == http::error::header_limit) {
+    return RefuseRequest(http::status::request_header_fields_too_large,
+                         "vingurkas: the address is too long; give a long key script after #keys= instead of ?keys=");
+  }
+  if (error && error.category() == beast::error_code(http::error::bad_target).category() && error != http::error::end_of_stream &&
+      error != http::error::partial_message) {
+    return RefuseRequest(http::status::bad_request, "bad request");
+  }
+  if (error) {
+    bridge_.Log("refused " + address_ + ": no complete HTTP request (" + error.message() + ")");
+    return Done();
+  }
+  const Request& request = parser_.get();
+  const std::string_view target(request.target().data(), request.target().size());
+  // Only a path names anything here ("*" and whole addresses do not); it tells nothing of the key.
+  if (!target.starts_with('/')) return RefuseRequest(http::status::bad_request, "bad request");
+  // The key is checked before anything else is looked at, so that a wrong one learns nothing.
+  const std::size_t key_end = bridge_.AccessKey().size() + 1;
+  const bool below_key = !bridge_.Site().empty() && target.size() > key_end && target[key_end] == '/';
+  if (!online::TargetHasKey(below_key ? target.substr(0, key_end) : target, bridge_.AccessKey())) {
+    return RefuseRequest(http::status::forbidden, "wrong access key");
+  }
+  if (below_key) return ServeFile(request, target.substr(key_end));
+  if (!websocket::is_upgrade(request)) return AnswerPlainRequest(request);
+  Upgrade();
+}
+
+// The connection stays counted as open: it is the WebSocket session's now.
+void HttpSession::Upgrade() {
+  done_ = true;
+  stream_.expires_never();
+  auto session = std::make_shared<WebSocketSession>(bridge_, stream_.release_socket(), address_);
+  bridge_.Attach(session);
+  session->Accept(parser_.release());
+}
+
+}  // namespace vingurkas::server

@@ -1,0 +1,230 @@
+#include "server/session_bridge.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+
+#include "host/host.h"
+#include "host/key_script.h"
+#include "host/output_file.h"
+#include "host/shown_text.h"
+#include "online/join_link.h"
+#include "server/websocket_session.h"
+
+namespace vingurkas::server {
+namespace {
+
+using online::Bytes;
+using online::LoggedKey;
+using online::PeerMessage;
+using online::RelayMessage;
+
+// Often enough for the players' panel to look live, seldom enough that a crowd of
+// watchers coming and going costs the others nothing.
+constexpr auto kRosterInterval = std::chrono::milliseconds(250);
+// The peers get their last message; a peer that does not take it is not waited for.
+constexpr auto kLastCall = std::chrono::milliseconds(500);
+
+std::string ProgramVersion() { return VINGURKAS_VERSION; }
+
+std::vector<Bytes> KeysMessages(const std::vector<LoggedKey>& keys) {
+  std::vector<Bytes> messages;
+  for (std::size_t at = 0; at < keys.size(); at += online::kMaxKeysPerMessage) {
+    const std::size_t end = std::min(keys.size(), at + online::kMaxKeysPerMessage);
+    messages.push_back(Encode(RelayMessage{online::Keys{{keys.begin() + static_cast<std::ptrdiff_t>(at),
+                                                         keys.begin() + static_cast<std::ptrdiff_t>(end)}}}));
+  }
+  return messages;
+}
+
+}  // namespace
+
+SessionBridge::SessionBridge(asio::io_context& io, BridgeOptions options, std::ostream& out, std::ostream& log,
+                             std::function<void()> stop_accepting)
+    : io_(io),
+      options_(std::move(options)),
+      out_(out),
+      log_(log),
+      stop_accepting_(std::move(stop_accepting)),
+      session_(options_.session),
+      roster_pacer_(kRosterInterval),
+      roster_timer_(io),
+      key_(online::MakeAccessKey()) {}
+
+void SessionBridge::Log(const std::string& line) { log_ << "relay: " << line << std::endl; }
+
+void SessionBridge::Attach(const std::shared_ptr<WebSocketSession>& session) {
+  session->link_id = next_link_++;
+  links_[session->link_id] = session;
+}
+
+std::string SessionBridge::Who(const WebSocketSession& session) const {
+  const int seat = session.peer ? session_.SeatOf(*session.peer) : 0;
+  return (seat > 0 ? "seat " + std::to_string(seat) : std::string("a watcher")) + " (" + session.Address() + ")";
+}
+
+void SessionBridge::OnMessage(WebSocketSession& session, const PeerMessage& message) {
+  if (ended_) return;
+  if (const auto* hello = std::get_if<online::Hello>(&message)) {
+    if (hello->protocol != online::kProtocolVersion || hello->program != ProgramVersion()) {
+      return session.Refuse("this relay runs vingurkas " + ProgramVersion() + " (protocol " +
+                            std::to_string(online::kProtocolVersion) + "); the peer runs vingurkas " + hello->program +
+                            " (protocol " + std::to_string(hello->protocol) + ")");
+    }
+    const bool had_started = session_.Started();
+    session.peer = session_.Join(hello->role, LocalTimeOfDay(), hello->rejoin);
+    const bool back = hello->rejoin != 0 && session_.WelcomeFor(*session.peer).rejoin == hello->rejoin;
+    Log(Who(session) + (back ? " rejoined" : " joined"));
+    // A seat back on a new link: the link it left behind, if the relay still has it, goes.
+    for (auto& [id, other] : links_) {
+      if (other->peer && !session_.Knows(*other->peer)) {
+        other->peer.reset();
+        other->Refuse("its seat came back on another link");
+      }
+    }
+    if (!had_started && session_.Started()) {
+      for (auto& [id, other] : links_) {
+        if (other->peer && !other->welcomed) Welcome(*other);
+      }
+    } else if (session_.Started()) {
+      Welcome(session);
+    }
+    return Flush();
+  }
+  const online::PeerId peer = *session.peer;
+  const std::optional<std::string> refusal = std::visit(
+      [&](const auto& m) -> std::optional<std::string> {
+        if constexpr (std::is_same_v<std::decay_t<decltype(m)>, online::Hello>) {
+          return std::nullopt;
+        } else {
+          return session_.Take(peer, m);
+        }
+      },
+      message);
+  if (refusal) return session.Refuse(*refusal);
+  if (const auto* done = std::get_if<online::Done>(&message)) {
+    Log(Who(session) + (done->ended ? " saw the program end at " : " stopped at ") + FormatReportSeconds(done->at));
+  }
+  if (SendOffOutOfStep()) return;
+  Flush();
+}
+
+bool SessionBridge::SendOffOutOfStep() {
+  for (const online::OutOfStepPeer& out : session_.TakeOutOfStep()) {
+    for (auto& [id, link] : links_) {
+      if (link->peer != out.peer) continue;
+      Log(Who(*link) + " went out of step at second " + std::to_string(out.second) + "; the others play on");
+      link->Refuse(out.reason);
+    }
+  }
+  if (!session_.OutOfStep()) return false;
+  Log(*session_.OutOfStep());
+  for (auto& [id, other] : links_) other->Refuse(*session_.OutOfStep());
+  EndSession(1);
+  return true;
+}
+
+void SessionBridge::Welcome(WebSocketSession& session) {
+  session.welcomed = true;
+  session.Send(Encode(RelayMessage{session_.WelcomeFor(*session.peer)}));
+  for (Bytes& bytes : KeysMessages(session_.Log())) session.Send(std::move(bytes));
+  session.Send(Encode(RelayMessage{session_.CurrentFrontier()}));
+  session.Send(Encode(RelayMessage{session_.CurrentRoster()}));
+}
+
+// Coalesces the changes of everything read in one turn of the loop into one broadcast.
+void SessionBridge::Flush() {
+  if (flush_posted_) return;
+  flush_posted_ = true;
+  asio::post(io_, [this] {
+    flush_posted_ = false;
+    if (ended_) return;
+    const online::Broadcast broadcast = session_.Advance();
+    // The seats are done: the watchers have every key (the frontier has no limit) and are told the end.
+    const bool over = session_.Over();
+    std::vector<Bytes> messages = KeysMessages(broadcast.keys);
+    if (broadcast.frontier) messages.push_back(Encode(RelayMessage{*broadcast.frontier}));
+    if (const std::optional<online::Roster> roster =
+            roster_pacer_.Due(session_.CurrentRoster(), RosterPacer::Clock::now())) {
+      messages.push_back(Encode(RelayMessage{*roster}));
+    }
+    if (const std::optional<RosterPacer::Clock::time_point> held = roster_pacer_.HeldUntil(); held && !roster_timer_set_) {
+      roster_timer_set_ = true;
+      roster_timer_.expires_at(*held);
+      roster_timer_.async_wait([this](beast::error_code error) {
+        roster_timer_set_ = false;
+        if (!error) Flush();
+      });
+    }
+    // A copy: a peer too slow to follow is dropped while the loop walks the map.
+    const auto links = links_;
+    for (const auto& [id, link] : links) {
+      if (!link->welcomed) continue;
+      for (const Bytes& bytes : messages) link->Send(bytes);
+    }
+    if (over) EndSession(status_);
+  });
+}
+
+void SessionBridge::OnRefused(WebSocketSession& session) {
+  if (session.peer && !ended_) session_.Expel(*session.peer);
+}
+
+void SessionBridge::OnGone(WebSocketSession& session) {
+  const auto kept = links_.find(session.link_id);
+  if (kept == links_.end()) return;
+  const std::shared_ptr<WebSocketSession> gone = kept->second;
+  links_.erase(kept);
+  Closed();
+  if (!gone->peer) return;
+  if (!ended_) {
+    Log(Who(*gone) + " left");
+    const int seat = session_.SeatOf(*gone->peer);
+    const std::uint64_t generation = session_.Leave(*gone->peer);
+    if (seat > 0) {
+      auto grace = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(options_.grace_ms));
+      grace->async_wait([this, grace, seat, generation](beast::error_code error) {
+        if (error || ended_) return;
+        session_.SeatExpired(seat, generation);
+        Flush();
+      });
+    }
+    // Without it, a second may be decided now.
+    if (SendOffOutOfStep()) return;
+    Flush();
+  }
+  const bool anyone_left =
+      std::any_of(links_.begin(), links_.end(), [](const auto& link) { return link.second->peer.has_value(); });
+  if (!anyone_left && ended_) EndSession(status_);
+}
+
+void SessionBridge::Stop() {
+  if (!ended_) EndSession(0);
+}
+
+void SessionBridge::WriteRecord() {
+  KeyScript script;
+  script.start = session_.Start();
+  for (const LoggedKey& key : session_.Log()) script.keys.push_back({key.at, key.key});
+  if (std::optional<std::string> error = WriteOutputFile(options_.record_path, "recording", FormatKeyScript(script))) {
+    Log(*error);
+    status_ = 1;
+  }
+}
+
+void SessionBridge::EndSession(int status) {
+  if (!ended_) {
+    ended_ = true;
+    status_ = status;
+    out_ << "session ended at " << FormatReportSeconds(session_.EndAt()) << std::endl;
+    if (!options_.record_path.empty()) WriteRecord();
+    roster_timer_.cancel();
+    stop_accepting_();
+    for (auto& [id, link] : links_) link->Refuse("the session has ended");
+  }
+  auto last_call = std::make_shared<asio::steady_timer>(io_, kLastCall);
+  last_call->async_wait([this, last_call](beast::error_code) { io_.stop(); });
+  if (links_.empty()) io_.stop();
+}
+
+}  // namespace vingurkas::server

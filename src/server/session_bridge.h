@@ -1,0 +1,88 @@
+#pragma once
+// What the relay's connections share: the one session, the peers that have joined it and
+// the count of open connections. The bridge feeds the session what the peers send and
+// sends every peer what the session has made final; it ends the session and writes its
+// record.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "online/session.h"
+#include "server/beast.h"
+#include "server/roster_pacer.h"
+
+namespace vingurkas::server {
+
+class WebSocketSession;
+
+struct BridgeOptions {
+  online::SessionOptions session;
+  std::string record_path;  // empty for none
+  int max_connections = 100;
+  int grace_ms = 3000;
+};
+
+class SessionBridge {
+ public:
+  // `stop_accepting` is called once, as the session ends.
+  SessionBridge(asio::io_context& io, BridgeOptions options, std::ostream& out, std::ostream& log,
+                std::function<void()> stop_accepting);
+  SessionBridge(const SessionBridge&) = delete;
+  SessionBridge& operator=(const SessionBridge&) = delete;
+
+  const std::string& AccessKey() const { return key_; }
+  // The page's folder, canonical; empty when the relay serves no page.
+  const std::filesystem::path& Site() const { return site_; }
+  void ServeSite(std::filesystem::path site) { site_ = std::move(site); }
+  void Log(const std::string& line);
+  asio::io_context& Io() { return io_; }
+
+  // Every connection counts from its accept until it has gone, HTTP or WebSocket.
+  bool HasRoomForAnother() const { return open_connections_ < options_.max_connections; }
+  int MaxConnections() const { return options_.max_connections; }
+  void Opened() { ++open_connections_; }
+  void Closed() { --open_connections_; }
+
+  // A connection that has become a WebSocket link; it stays counted as open.
+  void Attach(const std::shared_ptr<WebSocketSession>& session);
+  void OnMessage(WebSocketSession& session, const online::PeerMessage& message);
+  void OnRefused(WebSocketSession& session);
+  void OnGone(WebSocketSession& session);
+
+  // Ends the session as a signal does, unless it has ended already.
+  void Stop();
+  int Status() const { return status_; }
+
+ private:
+  void Welcome(WebSocketSession& session);
+  void Flush();
+  void EndSession(int status);
+  // Sends off the peers out of step; true when the seats could not agree and the session has ended.
+  bool SendOffOutOfStep();
+  void WriteRecord();
+  std::string Who(const WebSocketSession& session) const;
+
+  asio::io_context& io_;
+  BridgeOptions options_;
+  std::ostream& out_;
+  std::ostream& log_;
+  std::function<void()> stop_accepting_;
+  online::Session session_;
+  RosterPacer roster_pacer_;
+  asio::steady_timer roster_timer_;
+  bool roster_timer_set_ = false;
+  std::string key_;
+  std::filesystem::path site_;
+  std::map<int, std::shared_ptr<WebSocketSession>> links_;  // by the order they came in
+  int next_link_ = 1;
+  int open_connections_ = 0;
+  bool flush_posted_ = false;
+  bool ended_ = false;
+  int status_ = 0;
+};
+
+}  // namespace vingurkas::server

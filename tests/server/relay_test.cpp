@@ -1,0 +1,125 @@
+// The relay as a class in this process: started on a free port, spoken to by a raw peer,
+// stopped from the test; what it printed and recorded is read after its loop has ended.
+#include "server/relay.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+#include "host/key_script.h"
+#include "support/raw_peer_test_support.h"
+#include "support/scratch_dir_test_support.h"
+
+namespace vingurkas::server {
+namespace {
+
+using online::Bytes;
+using online::PeerMessage;
+using online::RelayMessage;
+using testing::HelloFrom;
+using testing::RawPeer;
+using testing::ScratchDir;
+
+// The relay's loop on a thread of its own, from Listen to the end of Run.
+class RelayInProcess {
+ public:
+  explicit RelayInProcess(const RelayOptions& options) : relay_(options, out_, log_) {
+    listen_failed_ = relay_.Listen();
+    if (!listen_failed_) loop_ = std::thread([this] { status_ = relay_.Run(); });
+  }
+  ~RelayInProcess() { Finish(); }
+
+  bool Listening() const { return !listen_failed_; }
+  std::string Port() const { return std::to_string(relay_.Port()); }
+  std::string Target() const { return "/" + relay_.AccessKey(); }
+  void Stop() { relay_.Stop(); }
+  // Stops the relay and waits for its loop to end; then its output may be read.
+  int Finish() {
+    if (loop_.joinable()) {
+      relay_.Stop();
+      loop_.join();
+    }
+    return status_;
+  }
+  std::string Out() const { return out_.str(); }
+  std::string Log() const { return log_.str(); }
+
+ private:
+  std::ostringstream out_;
+  std::ostringstream log_;
+  Relay relay_;
+  std::optional<int> listen_failed_;
+  std::thread loop_;
+  int status_ = -1;
+};
+
+// The first message of `kind` the peer gets, skipping the others.
+template <class Kind>
+std::optional<Kind> NextOf(RawPeer& peer) {
+  while (const std::optional<RelayMessage> message = peer.Next()) {
+    if (const auto* wanted = std::get_if<Kind>(&*message)) return *wanted;
+  }
+  return std::nullopt;
+}
+
+TEST(RelayInProcess, ASeatPlaysAndAStopEndsTheSessionWithItsRecordWritten) {
+  ScratchDir dir;
+  RelayOptions options;
+  options.port = 0;
+  options.session.seats = 1;
+  options.session.start = TimeOfDay{8, 30, 0, 0};
+  options.record_path = dir / "session.keys";
+  RelayInProcess relay(options);
+  ASSERT_TRUE(relay.Listening()) << relay.Log();
+  ASSERT_NE(relay.Port(), "0") << "port 0 gives the port the system picked";
+
+  RawPeer seat(relay.Port(), relay.Target());
+  ASSERT_TRUE(seat.Upgraded());
+  seat.Send(HelloFrom(online::Role::Seat));
+  const std::optional<online::Welcome> welcome = NextOf<online::Welcome>(seat);
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->seat, 1);
+  EXPECT_EQ(welcome->start_hundredths, ((8 * 60 + 30) * 60) * 100u);
+
+  const VirtualTime at = kBaseRateHz;
+  seat.Send(Encode(PeerMessage{online::AskKey{at, Key::Ordinary('q')}}));
+  seat.Send(Encode(PeerMessage{online::Horizon{2 * kBaseRateHz}}));
+  const std::optional<online::Keys> keys = NextOf<online::Keys>(seat);
+  ASSERT_TRUE(keys);
+  ASSERT_EQ(keys->keys.size(), 1u);
+  EXPECT_EQ(keys->keys[0], (online::LoggedKey{at, 1, Key::Ordinary('q')}));
+
+  // A stop from another thread ends the session as a signal does for the program.
+  relay.Stop();
+  EXPECT_EQ(seat.LastWord(), "the session has ended");
+  EXPECT_EQ(relay.Finish(), 0);
+  const std::string out = relay.Out();
+  EXPECT_TRUE(out.starts_with("join ws://127.0.0.1:" + relay.Port() + relay.Target() + "\n")) << out;
+  EXPECT_TRUE(out.ends_with("session ended at 2.000000\n")) << out;
+  EXPECT_NE(relay.Log().find("relay: seat 1 (127.0.0.1:"), std::string::npos) << relay.Log();
+
+  const KeyScript record = ReadKeyScript(dir / "session.keys");
+  ASSERT_TRUE(record.start);
+  EXPECT_EQ(FormatTimeOfDay(*record.start), "08:30:00.00");
+  ASSERT_EQ(record.keys.size(), 1u);
+  EXPECT_EQ(record.keys[0].at, at);
+}
+
+TEST(RelayInProcess, APortInUseIsRefusedBeforeAnythingRuns) {
+  RelayOptions first;
+  first.port = 0;
+  RelayInProcess holder(first);
+  ASSERT_TRUE(holder.Listening());
+  RelayOptions second;
+  second.port = static_cast<std::uint16_t>(std::stoi(holder.Port()));
+  std::ostringstream out;
+  std::ostringstream log;
+  Relay relay(second, out, log);
+  EXPECT_EQ(relay.Listen(), 1);
+  EXPECT_EQ(out.str(), "") << "no link for a relay that is not listening";
+  EXPECT_TRUE(log.str().starts_with("vingurkas: cannot listen on 127.0.0.1:" + holder.Port() + ": ")) << log.str();
+}
+
+}  // namespace
+}  // namespace vingurkas::server
