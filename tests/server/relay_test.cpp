@@ -82,9 +82,9 @@ TEST(RelayInProcess, ASeatPlaysAndAStopEndsTheSessionWithItsRecordWritten) {
   EXPECT_EQ(welcome->seat, 1);
   EXPECT_EQ(welcome->start_hundredths, ((8 * 60 + 30) * 60) * 100u);
 
-  const VirtualTime at = kBaseRateHz;
+  const VirtualTime at = kBaseRateHz / 100;
   seat.Send(Encode(PeerMessage{online::AskKey{at, Key::Ordinary('q')}}));
-  seat.Send(Encode(PeerMessage{online::Horizon{2 * kBaseRateHz}}));
+  seat.Send(Encode(PeerMessage{online::Horizon{kBaseRateHz / 20}}));
   const std::optional<online::Keys> keys = NextOf<online::Keys>(seat);
   ASSERT_TRUE(keys);
   ASSERT_EQ(keys->keys.size(), 1u);
@@ -96,7 +96,7 @@ TEST(RelayInProcess, ASeatPlaysAndAStopEndsTheSessionWithItsRecordWritten) {
   EXPECT_EQ(relay.Finish(), 0);
   const std::string out = relay.Out();
   EXPECT_TRUE(out.starts_with("join ws://127.0.0.1:" + relay.Port() + relay.Target() + "\n")) << out;
-  EXPECT_TRUE(out.ends_with("session ended at 2.000000\n")) << out;
+  EXPECT_TRUE(out.ends_with("session ended at 0.050000\n")) << out;
   EXPECT_NE(relay.Log().find("relay: seat 1 (127.0.0.1:"), std::string::npos) << relay.Log();
 
   const KeyScript record = ReadKeyScript(dir / "session.keys");

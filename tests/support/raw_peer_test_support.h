@@ -1,8 +1,7 @@
 #pragma once
 // A peer for tests that speak to the relay directly: it says exactly the bytes a test
 // gives it and reads the relay's messages one by one, each read bounded in time.
-#include <sys/socket.h>
-
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -16,13 +15,13 @@ using online::RelayMessage;
 
 class RawPeer {
  public:
-  RawPeer(const std::string& port, const std::string& target) {
+  // No read in these tests may wait for ever: one that gets nothing for `read_limit`
+  // ends the link.
+  RawPeer(const std::string& port, const std::string& target,
+          std::chrono::steady_clock::duration read_limit = std::chrono::seconds(5))
+      : read_limit_(read_limit) {
     online::tcp::resolver resolver(io_);
     online::beast::get_lowest_layer(ws_).connect(resolver.resolve("127.0.0.1", port));
-    // No read in these tests may wait for ever.
-    const timeval limit{5, 0};
-    ::setsockopt(online::beast::get_lowest_layer(ws_).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit,
-                 sizeof limit);
     online::websocket::response_type response;
     ws_.async_handshake(response, "127.0.0.1:" + port, target,
                         [this](online::beast::error_code error) { error_ = error; });
@@ -39,11 +38,24 @@ class RawPeer {
   void Close() { ws_.close(online::websocket::close_code::normal, error_); }
 
   // The relay's next message; none once the link has ended, the message is malformed
-  // or none has come for five seconds.
+  // or none has come within the read limit. (Asio's own blocking reads wait for ever
+  // whatever the socket's receive timeout says.)
   std::optional<RelayMessage> Next() {
     if (error_) return std::nullopt;
     online::beast::flat_buffer buffer;
-    ws_.read(buffer, error_);
+    bool read = false;
+    ws_.async_read(buffer, [this, &read](online::beast::error_code error, std::size_t) {
+      error_ = error;
+      read = true;
+    });
+    io_.restart();
+    io_.run_for(read_limit_);
+    if (!read) {
+      online::beast::get_lowest_layer(ws_).socket().cancel();
+      io_.restart();
+      io_.run();
+      error_ = online::beast::error::timeout;
+    }
     if (error_) return std::nullopt;
     const auto data = buffer.cdata();
     return online::DecodeRelayMessage(static_cast<const std::uint8_t*>(data.data()), data.size());
@@ -63,6 +75,7 @@ class RawPeer {
   online::asio::io_context io_;
   online::websocket::stream<online::beast::tcp_stream> ws_{io_};
   online::beast::error_code error_;
+  std::chrono::steady_clock::duration read_limit_;
   unsigned status_ = 0;
   std::string body_;
 };
