@@ -6,9 +6,10 @@
 const kSoundSleepsAfterMs = 2000;
 const kSoundWakesInMs = 20;
 
-// What tests read: the device's rate, which way the samples go, and samples placed in
-// time or too late.
-export const audioStats = { sampleRate: 0, sink: null, placed: 0, late: 0 };
+// What tests read: the device's rate, which way the samples go, the samples sent to it,
+// and of those the ones it has placed in time or found too late (the worklet says so a
+// little after they were sent).
+export const audioStats = { sampleRate: 0, sink: null, sent: 0, placed: 0, late: 0 };
 let audio = null;
 
 // Why this page cannot play sound at all, or null when it may try.
@@ -101,5 +102,6 @@ export function wakeSound() {
 export function playSamples(samples, firstFrame) {
   if (!audio) return;
   audio.lastNeeded = performance.now();
+  audioStats.sent += samples.length;
   audio.sink.place(firstFrame, samples);
 }

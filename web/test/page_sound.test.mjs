@@ -59,6 +59,8 @@ describe('a key script in the address', () => {
     '5.0 "Petras" Enter', '5.2 e', '5.4 d',
     '5.8 5', '6.0 Enter', '6.4 n', '6.8 n',
     '8.0 q', '8.6 w', '9.1 e',
+    // The quit box: no tone comes after it, so the tone log is complete.
+    '9.6 Esc',
   ].join('\n');
   const times = ['1.000', '2.600', '5.100', '7.500', '9.500'];
 
@@ -67,6 +69,7 @@ describe('a key script in the address', () => {
       const origin = sink === 'worklet' ? kit.origin : `http://${kPlainName}:${kit.server.address().port}`;
       const page = await kit.openPage(`?keys=${encodeURIComponent(script)}`, { at: origin });
       const shots = times.map((at) => shotAt(page, at));
+      const inTheQuitBox = shotAt(page, '9.800');
       await startGame(page);
       assert.equal((await status(page)).sound, true, 'sound plays');
       const pictures = await Promise.all(shots);
@@ -81,7 +84,13 @@ describe('a key script in the address', () => {
       // Every tone heard for its length: the frames that reached the sound device add up to
       // about the tones' lengths (each a whole number of 2048-unit periods). About: each tone
       // fades out after its end, and a tone holds while the game falls behind wall time.
-      await page.waitForTimeout(500);
+      // The count is read in the quit box, once the device has told of every sample sent:
+      // the worklet counts on the sound's own thread, a little after the page.
+      await inTheQuitBox;
+      await page.waitForFunction(() => {
+        const { sent, placed, late } = window.vingurkas.audio;
+        return placed + late === sent;
+      });
       const audio = await page.evaluate(() => window.vingurkas.audio);
       assert.equal(audio.sink, sink);
       const heardSeconds = (await page.evaluate(() => window.vingurkas.toneLog())).split('\n').filter(Boolean)
