@@ -34,12 +34,24 @@ void DrawOutline(Machine& machine, const Target& target, int inset) {
 struct PixelBox {
   int left, top, right, bottom;
   bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+  bool OnOutline(int x, int y) const { return Contains(x, y) && (x == left || x == right || y == top || y == bottom); }
 };
 
 PixelBox Rounded(const Target& target, int inset) {
   const auto in = static_cast<float>(inset);
   return {RoundToInt(target.x + in), RoundToInt(target.y + in), RoundToInt(Right(target, inset)),
           RoundToInt(Bottom(target, inset))};
+}
+
+// Whether drawing the target sets the pixel: its interior or one of its four outlines.
+// At a .5 place the outlines round apart, and the rows or columns between them keep
+// what was there before.
+bool Paints(const Target& target, int x, int y) {
+  if (Rounded(target, kFrameWidth).Contains(x, y)) return true;
+  for (int inset = 0; inset < kFrameWidth; ++inset) {
+    if (Rounded(target, inset).OnOutline(x, y)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -61,7 +73,7 @@ bool InInterior(const PlayField& field, TargetId id, float x, float y) {
   const int px = RoundToInt(x);
   const int py = RoundToInt(y);
   if (!Rounded(TargetOf(field, id), kFrameWidth).Contains(px, py)) return false;
-  return id == TargetId::Large || !Rounded(field.large_target, 0).Contains(px, py);
+  return id == TargetId::Large || !Paints(field.large_target, px, py);
 }
 
 }  // namespace vingurkas

@@ -13,7 +13,8 @@ void DrawTargets(Machine& machine, const PlayField& field);
 void WipeTarget(Machine& machine, const PlayField& field, const Target& target);
 
 // Whether the pixel at (x, y) lies in the box the target's interior is filled in, and the
-// large target, drawn later, does not cover it. The outline drawn last may still cover the
+// large target, drawn later, does not paint over it (a gap in its frame leaves the small
+// interior showing). The outline drawn last may still cover the
 // edge of that box; callers that need the fill itself also look at the color there.
 bool InInterior(const PlayField& field, TargetId id, float x, float y);
 

@@ -55,6 +55,43 @@ TEST(Repetition, AHeadOnAnInteriorOfTheOtherColorScoresOnceThenMovesOn) {
   }
 }
 
+// At a .5 place the large target's outlines round apart, and the small interior shows
+// through a row or column between them. A head there reads the small fill (here 1), so
+// it scores on the large target; the small interior under it must keep it from scoring
+// again once the large target has moved away.
+TEST(Repetition, TheSmallInteriorSeenThroughAGapInTheLargeFrameScoresOnce) {
+  struct Case {
+    const char* name;
+    Point large_corner;
+    Point head;  // on the small interior (304..326 x 204..211), in a gap of the large frame
+  };
+  const Case cases[] = {
+      // Left outlines on columns 302, 304, 304, 306: column 305 is bare.
+      {"a column", {302.5f, 195}, {305, 207}},
+      // Top outlines on rows 204, 206, 206, 208: row 205 is bare.
+      {"a row", {290, 202.5f}, {310, 205}},
+  };
+  for (const Case& c : cases) {
+    PlayFixture f;
+    f.field.small_target.fill_color = 1.2f;
+    f.field.large_target.x = c.large_corner.x;
+    f.field.large_target.y = c.large_corner.y;
+    DrawTargets(f.machine, f.field);
+    Place(f.red(), c.head.x, c.head.y);
+    ASSERT_EQ(ReadPixel(f.machine, c.head.x, c.head.y), 1) << c.name;
+
+    PlayTick(f.machine, f.game);
+    ASSERT_EQ(f.red().score, 1.0f) << c.name;
+    const Point moved{f.field.large_target.x, f.field.large_target.y};
+    ASSERT_EQ(ReadPixel(f.machine, c.head.x, c.head.y), 1) << c.name;
+
+    for (int tick = 0; tick < 3; ++tick) PlayTick(f.machine, f.game);
+    EXPECT_EQ(f.red().score, 1.0f) << c.name;
+    EXPECT_EQ((Point{f.field.large_target.x, f.field.large_target.y}), moved) << c.name << ": moved once only";
+    EXPECT_EQ((Point{f.red().x, f.red().y}), (Point{c.head.x + 3, c.head.y + 3})) << c.name;
+  }
+}
+
 // A head crossing a large target filled in the small target's color: one hit on the
 // way in, then nothing until the head reaches the large target's own frame on the way
 // out, which is a hit of its own.
