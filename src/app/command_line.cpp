@@ -32,12 +32,15 @@ constexpr std::string_view kAbout =
     "\n"
     "Game controllers play as extra keyboards, in the window and in the web page. Each one gets\n"
     "a number in the order it is found, shown for a moment beside the picture (over its corner\n"
-    "when there is no room beside it). A and B of controller N give F(2N-1) and F(2N): F1 and\n"
-    "F2 for controller 1, F3 and F4 for 2, F5 and F6 for 3, up to F11 and F12 for 6; pressed at\n"
-    "the steering-key prompts, they make that controller steer the runner. The d-pad's left and\n"
-    "right give the Left and Right arrows (repeated while held, as held keys are), Start gives\n"
-    "Enter, Back (Select) gives Esc, Y gives t (yes) and X gives n (no). Key scripts and\n"
-    "recordings name these keys, so a game played on controllers replays like any other.\n";
+    "when there is no room beside it). A and B of controller N give keys that no keyboard has,\n"
+    "Pad1A and Pad1B for controller 1 up to Pad8A and Pad8B for 8; pressed at the steering-key\n"
+    "prompts, they make that controller steer the runner, and no key chosen at the keyboard\n"
+    "steers it too. The d-pad's left and right give the Left and Right arrows (repeated while\n"
+    "held, as held keys are), Start gives Enter, Back (Select) gives Esc, Y gives t (yes) and X\n"
+    "gives n (no). The web page's two steering buttons for a phone give such keys too, a pair\n"
+    "for each seat online: Touch1.1 and Touch1.2 for seat 1 (and a page playing alone) up to\n"
+    "Touch8.1 and Touch8.2. Key scripts and recordings name these keys, so a game played on\n"
+    "controllers or phones replays like any other.\n";
 
 std::string Quoted(std::string_view text) { return QuotedToken(text); }
 
@@ -77,7 +80,8 @@ constexpr Option kOptions[] = {
      "optional 'start HH:MM:SS.cc' line before them, and '#' comment lines. Keys are single "
      "characters, \"text\", names (Enter Esc Tab Backspace Space Up Down Left Right Home End "
      "PgUp PgDn Ins Del F1..F12 Shift+Tab Ctrl+A..Ctrl+Z Ctrl+Left Ctrl+Right Ctrl+Home "
-     "Ctrl+End Ctrl+PgUp Ctrl+PgDn Ctrl+Enter Alt+A..Alt+Z), byte:N and scan:N. The keyboard holds 15 "
+     "Ctrl+End Ctrl+PgUp Ctrl+PgDn Ctrl+Enter Alt+A..Alt+Z, and the buttons Pad1A..Pad8B "
+     "Touch1.1..Touch8.2), byte:N and scan:N. The keyboard holds 15 "
      "keys: more at one time are lost, as on a real keyboard, and a warning names the line.",
      [](CommandLine& c, std::string_view value) { c.host.keys_path = value; }},
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "services/scan_codes.h"
 
 namespace vingurkas {
 
@@ -11,8 +10,7 @@ std::optional<Key> ControllerKey(int number, ControllerButton button) {
     case ControllerButton::A:
     case ControllerButton::B: {
       if (number < 1 || number > kControllersWithOwnKeys) return std::nullopt;
-      const int f = 2 * number - (button == ControllerButton::A ? 1 : 0);
-      return Key::Extended(scan::FunctionKey(f));
+      return Key::Extended(scan::PadButton(number, button == ControllerButton::A ? 0 : 1));
     }
     case ControllerButton::X: return Key::Ordinary('n');
     case ControllerButton::Y: return Key::Ordinary('t');
@@ -22,6 +20,11 @@ std::optional<Key> ControllerKey(int number, ControllerButton button) {
     case ControllerButton::DpadRight: return Key::Extended(scan::kRight);
   }
   return std::nullopt;
+}
+
+Key TouchSteeringKey(int seat, int button) {
+  const int pair = seat >= 1 && seat <= scan::kButtonPairs ? seat : 1;
+  return Key::Extended(scan::TouchButton(pair, button == 2 ? 1 : 0));
 }
 
 void HeldArrows::Press(int id, ControllerButton button, Key key, VirtualTime at) {

@@ -1,23 +1,26 @@
 #pragma once
-// Game controllers as extra keyboards. Every press of a mapped button is the key it
-// gives, so the game sees keys only, and a run played with controllers is recorded and
-// replayed like any other. The window and the page share this mapping:
+// Game controllers and a phone's buttons as extra keyboards. Every press of a mapped
+// button is the key it gives, so the game sees keys only, and a run played with them is
+// recorded and replayed like any other. The window and the page share this mapping:
 //
-//     A, B of controller N   its own two keys, F(2N-1) and F(2N): F1 F2, F3 F4, ... F11 F12
+//     A, B of controller N   its own two keys, Pad<N>A and Pad<N>B
 //     d-pad left, right      Left, Right arrow
 //     Start                  Enter
 //     Back (Select)          Esc
 //     Y                      t (yes)
 //     X                      n (no)
 //
-// The function keys are the players' own because nothing but a steering-key prompt
-// listens to them: menus and dialogs ignore them (or take them as no) and the line
-// editor does nothing with them, so a stray press never types into a name.
+// A and B, and a phone's two steering buttons, type keys that no keyboard has
+// (scan_codes.h), so a key chosen at the keyboard never steers a controller's runner
+// too. Nothing but a steering-key prompt listens to them: menus and dialogs ignore them
+// (or take them as no) and the line editor does nothing with them, so a stray press
+// never types into a name.
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "services/keyboard.h"
+#include "services/scan_codes.h"
 #include "services/virtual_time.h"
 
 namespace vingurkas {
@@ -25,11 +28,16 @@ namespace vingurkas {
 enum class ControllerButton { A, B, X, Y, Back, Start, DpadLeft, DpadRight };
 
 // Controllers 1 to this have keys of their own; a later one has every other button.
-inline constexpr int kControllersWithOwnKeys = 6;
+inline constexpr int kControllersWithOwnKeys = scan::kButtonPairs;
 
 // The key a button of controller `number` (1, 2, ...) gives; none for A and B of a
 // controller past kControllersWithOwnKeys.
 std::optional<Key> ControllerKey(int number, ControllerButton button);
+
+// The key steering button `button` (1 or 2) of the phone playing `seat` gives. Online
+// each seat's phone has a pair of its own, since the game reads one key buffer for all
+// its players; a page playing alone (seat 0) or watching has seat 1's.
+Key TouchSteeringKey(int seat, int button);
 
 // A held d-pad arrow repeats as a held arrow key does, so the speed and the score to
 // reach run on while it is held: after kArrowRepeatDelay, every kArrowRepeatInterval of

@@ -9,7 +9,8 @@
 // "text" (each character in turn); the names Enter, Esc, Tab, Backspace, Space, Up, Down,
 // Left, Right, Home, End, PgUp, PgDn, Ins, Del, F1..F12, Shift+Tab, Ctrl+A..Ctrl+Z,
 // Ctrl+Left, Ctrl+Right, Ctrl+Home, Ctrl+End, Ctrl+PgUp, Ctrl+PgDn, Ctrl+Enter,
-// Alt+A..Alt+Z; byte:N (1..255) for an ordinary key, scan:N (0..255) for an extended one.
+// Alt+A..Alt+Z, the buttons Pad1A, Pad1B .. Pad8B and Touch1.1, Touch1.2 .. Touch8.2;
+// byte:N (1..255) for an ordinary key, scan:N (0..255) for an extended one.
 // A lone " (nothing after it on the line closes it) is the key that types ".
 //
 // Headless runs read scripts; the window's recording writes them.

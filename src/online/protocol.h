@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "services/keyboard.h"
+#include "services/scan_codes.h"
 #include "services/virtual_time.h"
 
 namespace vingurkas::online {
@@ -47,6 +48,8 @@ inline constexpr std::size_t kMaxKeysPerMessage = 64;
 inline constexpr std::size_t kMaxTextBytes = 200;
 inline constexpr VirtualTime kNoFrontier = UINT64_MAX;
 inline constexpr int kMaxSeats = 8;
+// Each seat's phone steers with a pair of keys of its own.
+static_assert(kMaxSeats <= scan::kButtonPairs);
 
 enum class Role : std::uint8_t { Seat = 0, Watcher = 1 };
 

@@ -53,6 +53,14 @@ const std::vector<NamedKey>& NamedKeys() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       named.push_back({std::string("Alt+") + letter, Key::Extended(*scan::AltLetter(letter))});
     }
+    // The buttons no keyboard has: A and B of each game controller, 1 and 2 of each seat's phone.
+    for (int pair = 1; pair <= scan::kButtonPairs; ++pair) {
+      const std::string number = std::to_string(pair);
+      named.push_back({"Pad" + number + "A", Key::Extended(scan::PadButton(pair, 0))});
+      named.push_back({"Pad" + number + "B", Key::Extended(scan::PadButton(pair, 1))});
+      named.push_back({"Touch" + number + ".1", Key::Extended(scan::TouchButton(pair, 0))});
+      named.push_back({"Touch" + number + ".2", Key::Extended(scan::TouchButton(pair, 1))});
+    }
     return named;
   }();
   return table;

@@ -11,7 +11,8 @@ namespace vingurkas {
 namespace {
 
 // The extended keys whose scan codes the keyboard hands to the game; the rest (keypad
-// 5, the Alt+arrows and the like) are swallowed on the way.
+// 5, the Alt+arrows and the like) are swallowed on the way. The buttons' keys come
+// whole too, so a button can be a steering key.
 constexpr std::array<bool, 256> MakeDeliveredScanCodes() {
   std::array<bool, 256> delivered{};
   const auto mark = [&delivered](int first, int last) {
@@ -33,6 +34,7 @@ constexpr std::array<bool, 256> MakeDeliveredScanCodes() {
   mark(scan::kAlt1, scan::kAlt1 + 11);      // Alt+1 to Alt+0, Alt+-, Alt+=
   mark(scan::kCtrlPageUp, scan::kCtrlPageUp);
   mark(scan::kF11, scan::kAltF11 + 1);      // F11, F12 and their Shift, Ctrl and Alt forms
+  mark(scan::kPadButton1, scan::TouchButton(scan::kButtonPairs, 1));  // the controllers' and phones' buttons
   return delivered;
 }
 

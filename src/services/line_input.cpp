@@ -104,7 +104,10 @@ Edit Find(const Binding (&bindings)[n], std::uint8_t key, Edit otherwise) {
   return otherwise;
 }
 
+// The buttons' keys do nothing here, as the function keys, so a stray press of a
+// steering button neither types into a name nor beeps.
 Edit EditFor(const Key& key) {
+  if (key.IsExtended() && scan::IsButton(key.scan)) return Edit::None;
   return key.IsExtended() ? Find(kExtendedBindings, key.scan, Edit::Beep)
                           : Find(kOrdinaryBindings, key.code, Edit::Type);
 }

@@ -28,6 +28,22 @@ inline constexpr std::uint8_t kShiftF11 = 135;         // 135, 136
 inline constexpr std::uint8_t kCtrlF11 = 137;          // 137, 138
 inline constexpr std::uint8_t kAltF11 = 139;           // 139, 140
 
+// Keys that no keyboard types, for the buttons of game controllers and phones. A PC
+// keyboard's extended keys end at 166 (Alt with the keypad's Enter), so whatever key a
+// player picks at a keyboard, it is none of these, and no button shares it.
+inline constexpr int kButtonPairs = 8;          // controllers 1 to 8; the phones of seats 1 to 8
+inline constexpr std::uint8_t kPadButton1 = 192;    // A and B of controller N: 192 + 2(N - 1) and the next
+inline constexpr std::uint8_t kTouchButton1 = kPadButton1 + 2 * kButtonPairs;  // buttons 1 and 2 of seat N's phone
+
+// Button 0 (A; the phone's 1) or 1 (B; the phone's 2) of pair `number`, from 1.
+constexpr std::uint8_t PadButton(int number, int button) {
+  return static_cast<std::uint8_t>(kPadButton1 + 2 * (number - 1) + button);
+}
+constexpr std::uint8_t TouchButton(int seat, int button) {
+  return static_cast<std::uint8_t>(kTouchButton1 + 2 * (seat - 1) + button);
+}
+constexpr bool IsButton(std::uint8_t scan) { return scan >= kPadButton1 && scan < kTouchButton1 + 2 * kButtonPairs; }
+
 // F1 to F12, numbered from 1.
 constexpr std::uint8_t FunctionKey(int f) {
   return static_cast<std::uint8_t>(f <= 10 ? kF1 + (f - 1) : kF11 + (f - 11));

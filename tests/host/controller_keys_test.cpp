@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace vingurkas {
 namespace {
 
-constexpr Key F(std::uint8_t scan) { return Key::Extended(scan); }
-
-TEST(ControllerKey, EachControllerHasTwoFunctionKeysOfItsOwnAndSharesTheRest) {
-  // A and B, controllers 1 to 6: F1 .. F12, whose scan codes jump after F10.
-  const std::vector<std::pair<Key, Key>> own = {{F(59), F(60)}, {F(61), F(62)}, {F(63), F(64)},
-                                                {F(65), F(66)}, {F(67), F(68)}, {F(133), F(134)}};
-  for (int number = 1; number <= 6; ++number) {
+TEST(ControllerKey, EachControllerHasTwoKeysOfItsOwnAndSharesTheRest) {
+  // A and B of controllers 1 to 8: Pad1A Pad1B .. Pad8A Pad8B, scan codes 192 to 207.
+  for (int number = 1; number <= 8; ++number) {
     SCOPED_TRACE(number);
-    EXPECT_EQ(ControllerKey(number, ControllerButton::A), own[number - 1].first);
-    EXPECT_EQ(ControllerKey(number, ControllerButton::B), own[number - 1].second);
+    EXPECT_EQ(ControllerKey(number, ControllerButton::A), Key::Extended(static_cast<std::uint8_t>(190 + 2 * number)));
+    EXPECT_EQ(ControllerKey(number, ControllerButton::B), Key::Extended(static_cast<std::uint8_t>(191 + 2 * number)));
     EXPECT_EQ(ControllerKey(number, ControllerButton::DpadLeft), Key::Extended(75));
     EXPECT_EQ(ControllerKey(number, ControllerButton::DpadRight), Key::Extended(77));
     EXPECT_EQ(ControllerKey(number, ControllerButton::Start), Key::Ordinary(13));
@@ -24,19 +21,41 @@ TEST(ControllerKey, EachControllerHasTwoFunctionKeysOfItsOwnAndSharesTheRest) {
     EXPECT_EQ(ControllerKey(number, ControllerButton::Y), Key::Ordinary('t'));
     EXPECT_EQ(ControllerKey(number, ControllerButton::X), Key::Ordinary('n'));
   }
-  // A seventh controller has no function keys left, but works the menus.
-  EXPECT_EQ(ControllerKey(7, ControllerButton::A), std::nullopt);
-  EXPECT_EQ(ControllerKey(7, ControllerButton::B), std::nullopt);
-  EXPECT_EQ(ControllerKey(7, ControllerButton::Start), Key::Ordinary(13));
+  // A ninth controller has no keys of its own left, but works the menus.
+  EXPECT_EQ(ControllerKey(9, ControllerButton::A), std::nullopt);
+  EXPECT_EQ(ControllerKey(9, ControllerButton::B), std::nullopt);
+  EXPECT_EQ(ControllerKey(9, ControllerButton::Start), Key::Ordinary(13));
+  EXPECT_EQ(ControllerKey(0, ControllerButton::A), std::nullopt);
 }
 
-TEST(ControllerKey, OwnKeysReachTheGameAsTwoByteKeysThatNoMenuReads) {
+TEST(TouchSteeringKey, EachSeatsPhoneHasAPairOfItsOwnAndAPageAloneHasSeatOnes) {
+  // Buttons 1 and 2 of seat N's phone: TouchN.1 and TouchN.2, scan codes 208 to 223.
+  for (int seat = 1; seat <= 8; ++seat) {
+    SCOPED_TRACE(seat);
+    EXPECT_EQ(TouchSteeringKey(seat, 1), Key::Extended(static_cast<std::uint8_t>(206 + 2 * seat)));
+    EXPECT_EQ(TouchSteeringKey(seat, 2), Key::Extended(static_cast<std::uint8_t>(207 + 2 * seat)));
+  }
+  EXPECT_EQ(TouchSteeringKey(0, 1), TouchSteeringKey(1, 1));
+  EXPECT_EQ(TouchSteeringKey(0, 2), TouchSteeringKey(1, 2));
+}
+
+// Every button's own key reaches the game whole, is a key no other button gives, and no
+// menu, dialog or the name editor reads it (the every-key tests type each scan code at
+// each prompt).
+TEST(ControllerKey, ButtonKeysReachTheGameAsTwoByteKeysAndAreAllDifferent) {
+  std::set<std::uint8_t> scans;
+  const auto take = [&scans](const Key& key) {
+    ASSERT_TRUE(key.IsExtended());
+    EXPECT_TRUE(IsDeliveredScanCode(key.scan)) << int{key.scan};
+    EXPECT_TRUE(scans.insert(key.scan).second) << "given twice: " << int{key.scan};
+  };
   for (int number = 1; number <= kControllersWithOwnKeys; ++number) {
-    for (ControllerButton button : {ControllerButton::A, ControllerButton::B}) {
-      const Key key = *ControllerKey(number, button);
-      ASSERT_TRUE(key.IsExtended());
-      EXPECT_TRUE(IsDeliveredScanCode(key.scan)) << number;
-    }
+    take(*ControllerKey(number, ControllerButton::A));
+    take(*ControllerKey(number, ControllerButton::B));
+  }
+  for (int seat = 1; seat <= 8; ++seat) {
+    take(TouchSteeringKey(seat, 1));
+    take(TouchSteeringKey(seat, 2));
   }
 }
 
@@ -45,7 +64,7 @@ TEST(HeldArrows, RepeatAHeldArrowLikeAKeyboardAndNothingElse) {
   const Key right = Key::Extended(77), left = Key::Extended(75);
   HeldArrows held;
   held.Press(7, ControllerButton::DpadRight, right, at(1.0));
-  held.Press(7, ControllerButton::A, Key::Extended(59), at(1.0));  // never repeats
+  held.Press(7, ControllerButton::A, Key::Extended(192), at(1.0));  // never repeats
   held.Press(9, ControllerButton::DpadLeft, left, at(1.2));
   // Looked at every half millisecond: the right arrow from 1.5 s, every 0.05 s; the left from 1.7 s.
   const VirtualTime step = kBaseRateHz / 2000;

@@ -230,12 +230,12 @@ TEST(KeyScriptWriter, WritesOneLinePerStampWithNamesAndText) {
   script.start = TimeOfDay{9, 5, 3, 7};
   script.keys = {Ord(R / 2, 'h'), Ord(R / 2, 'i'),  Ord(R / 2, ' '),  Ord(R / 2, '!'), Ord(R / 2, 13),
                  Ord(R, ' '),     Ord(R, '"'),      Ord(R, 'x'),      Ext(R, 72),      Ord(R, 1),
-                 Ext(2 * R, 30),  Ord(2 * R, 200),  Ext(2 * R, 200),  Ord(2 * R, 8)};
+                 Ext(2 * R, 30),  Ord(2 * R, 200),  Ext(2 * R, 240),  Ord(2 * R, 8)};
   EXPECT_EQ(FormatKeyScript(script),
             "start 09:05:03.07\n"
             "0.5 \"hi !\" Enter\n"
             "1 Space byte:34 x Up Ctrl+A\n"
-            "2 Alt+A byte:200 scan:200 Backspace\n");
+            "2 Alt+A byte:200 scan:240 Backspace\n");
 }
 
 TEST(KeyScriptWriter, EveryKeyReadsBackAsWritten) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+
+#include "host/controller_keys.h"
 
 namespace vingurkas {
 namespace {
@@ -116,6 +119,31 @@ TEST(KeyTranslator, KeysWithoutACodeGiveNothing) {
     KeyTranslator translator;
     EXPECT_EQ(translator.KeyDown(c.press), c.key) << c.name;
   }
+}
+
+// The controllers' and phones' buttons steer with keys of their own, which no key-down
+// of any key with any modifiers may give, so no key a player picks at the keyboard is a
+// button's too. Text gives ordinary keys only.
+TEST(KeyTranslator, NoKeyboardPressGivesAButtonsKey) {
+  std::set<std::uint8_t> buttons;
+  for (int pair = 1; pair <= kControllersWithOwnKeys; ++pair) {
+    for (ControllerButton button : {ControllerButton::A, ControllerButton::B}) buttons.insert(ControllerKey(pair, button)->scan);
+    for (int button : {1, 2}) buttons.insert(TouchSteeringKey(pair, button).scan);
+  }
+  const std::uint16_t modifiers[] = {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT, KMOD_RALT, KMOD_MODE,
+                                     KMOD_NUM, KMOD_CAPS, KMOD_LCTRL | KMOD_LSHIFT, KMOD_LALT | KMOD_LSHIFT,
+                                     KMOD_LCTRL | KMOD_LALT, KMOD_NUM | KMOD_LSHIFT};
+  int extended = 0;
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    for (std::uint16_t modifier : modifiers) {
+      KeyTranslator translator;
+      const std::optional<Key> key = translator.KeyDown(Press(static_cast<SDL_Scancode>(scancode), modifier));
+      if (!key || !key->IsExtended()) continue;
+      ++extended;
+      EXPECT_EQ(buttons.count(key->scan), 0u) << "scancode " << scancode << ", modifiers " << modifier;
+    }
+  }
+  EXPECT_GT(extended, 100) << "the keyboard's extended keys were tried";
 }
 
 TEST(KeyTranslator, AltEnterTogglesFullScreenAndNothingElseDoes) {

@@ -51,7 +51,7 @@ bool ReachesTheGame(std::uint8_t scan) {
       for (int s = first; s <= last; ++s) scans.insert(s);
     };
     span(16, 25), span(30, 38), span(44, 50), span(59, 68), span(84, 113), span(115, 119), span(120, 131);
-    span(133, 140);
+    span(133, 140), span(192, 223);
     return scans;
   }();
   return delivered.count(scan) == 1;

@@ -32,6 +32,13 @@ TEST(KeyNames, NamesGiveTheirKeysAndAKeyIsWrittenWithItsFirstName) {
       {"Alt+P", Key::Extended(25), "Alt+P"},
       {"Alt+L", Key::Extended(38), "Alt+L"},
       {"Alt+M", Key::Extended(50), "Alt+M"},
+      // The buttons' keys, first and last of each kind.
+      {"Pad1A", Key::Extended(192), "Pad1A"},
+      {"Pad1B", Key::Extended(193), "Pad1B"},
+      {"Pad8B", Key::Extended(207), "Pad8B"},
+      {"Touch1.1", Key::Extended(208), "Touch1.1"},
+      {"Touch1.2", Key::Extended(209), "Touch1.2"},
+      {"Touch8.2", Key::Extended(223), "Touch8.2"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KeyNamed(c.name), std::optional<Key>(c.key)) << c.name;
@@ -40,11 +47,12 @@ TEST(KeyNames, NamesGiveTheirKeysAndAKeyIsWrittenWithItsFirstName) {
 }
 
 TEST(KeyNames, WhatIsNotInTheTableHasNoName) {
-  for (std::string_view name : {"", "up", "Ctrl+1", "Alt+1", "F13", "Enter "}) {
+  for (std::string_view name : {"", "up", "Ctrl+1", "Alt+1", "F13", "Enter ", "Pad0A", "Pad9A", "Pad1C", "Touch9.1", "Touch1.3"}) {
     EXPECT_EQ(KeyNamed(name), std::nullopt) << "'" << name << "'";
   }
   EXPECT_EQ(NameOfKey(Key::Ordinary('a')), std::nullopt);
   EXPECT_EQ(NameOfKey(Key::Extended(scan::kAlt1)), std::nullopt);
+  EXPECT_EQ(NameOfKey(Key::Extended(224)), std::nullopt);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ TEST(IsDeliveredScanCode, HandsOnExactlyTheListedExtendedKeys) {
   add_range(30, 38);    // Alt+A to Alt+L
   add_range(44, 50);    // Alt+Z to Alt+M
   add_range(120, 131);  // Alt+1 to Alt+=
+  add_range(192, 223);  // the buttons of controllers and phones, which no keyboard has
   for (int scan = 0; scan < 256; ++scan) {
     EXPECT_EQ(IsDeliveredScanCode(static_cast<std::uint8_t>(scan)), listed.count(scan) == 1) << "scan " << scan;
   }

@@ -139,6 +139,8 @@ TEST(ReadLineWithPrompt, EditsTheLineAsEachKeyDescribes) {
       {"Tab overwrites", Script({"abcdefghij", kHome, kTab, "x"}), "        xj"},
       {"Tab inserts", Script({kInsert, "ab", kHome, kTab}), "        ab"},
       {"keys without effect", Script({"ab", kCtrlEnter, kF1, kF10, kF11, kF12, Ctrl('T'), "c"}), "abc"},
+      // The buttons of controllers and phones, first and last: a stray press while a name is typed.
+      {"buttons", Script({"ab", Key::Extended(192), Key::Extended(223), "c"}), "abc"},
       {"Ctrl codes that are typed",
        Script({Ctrl('A'), Ctrl('D'), Ctrl('O'), Ctrl('P'), Ctrl('Q'), Ctrl('S'), Ctrl('V'), Ctrl('Z')}),
        "\x01\x04\x0f\x10\x11\x13\x16\x1a"},

@@ -75,13 +75,14 @@ TEST_F(WindowControllersTest, EveryButtonOfTheMappingGivesItsKeyOnEachController
     SDL_GameControllerButton button;
     Key first, second, third;
   };
-  const Key f1 = Key::Extended(59), f2 = Key::Extended(60), f3 = Key::Extended(61);
-  const Key f4 = Key::Extended(62), f5 = Key::Extended(63), f6 = Key::Extended(64);
+  // Pad1A, Pad1B, Pad2A, ...: keys no keyboard has.
+  const Key a1 = Key::Extended(192), b1 = Key::Extended(193), a2 = Key::Extended(194);
+  const Key b2 = Key::Extended(195), a3 = Key::Extended(196), b3 = Key::Extended(197);
   const Key left = Key::Extended(75), right = Key::Extended(77);
   const Key enter = Key::Ordinary(13), esc = Key::Ordinary(27), yes = Key::Ordinary('t'), no = Key::Ordinary('n');
   const Case cases[] = {
-      {SDL_CONTROLLER_BUTTON_A, f1, f3, f5},
-      {SDL_CONTROLLER_BUTTON_B, f2, f4, f6},
+      {SDL_CONTROLLER_BUTTON_A, a1, a2, a3},
+      {SDL_CONTROLLER_BUTTON_B, b1, b2, b3},
       {SDL_CONTROLLER_BUTTON_DPAD_LEFT, left, left, left},
       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, right, right, right},
       {SDL_CONTROLLER_BUTTON_START, enter, enter, enter},
@@ -109,15 +110,15 @@ TEST_F(WindowControllersTest, AControllerPluggedInAfterAnotherLeftTakesItsNumber
   Notices();
   second.Unplug();
   EXPECT_EQ(Notices(), std::vector<std::string>{"Pultelis 2 atjungtas"});
-  EXPECT_EQ(Press(third, SDL_CONTROLLER_BUTTON_A), Key::Extended(63)) << "the others keep theirs";
+  EXPECT_EQ(Press(third, SDL_CONTROLLER_BUTTON_A), Key::Extended(196)) << "the others keep theirs";
 
   VirtualPad& fourth = Plug("fourth");
   EXPECT_EQ(Notices(), std::vector<std::string>{"Pultelis 2"});
-  EXPECT_EQ(Press(fourth, SDL_CONTROLLER_BUTTON_B), Key::Extended(62));
+  EXPECT_EQ(Press(fourth, SDL_CONTROLLER_BUTTON_B), Key::Extended(195));
   VirtualPad& fifth = Plug("fifth");
   EXPECT_EQ(Notices(), std::vector<std::string>{"Pultelis 4"});
-  EXPECT_EQ(Press(fifth, SDL_CONTROLLER_BUTTON_A), Key::Extended(65));
-  EXPECT_EQ(Press(first, SDL_CONTROLLER_BUTTON_A), Key::Extended(59));
+  EXPECT_EQ(Press(fifth, SDL_CONTROLLER_BUTTON_A), Key::Extended(198));
+  EXPECT_EQ(Press(first, SDL_CONTROLLER_BUTTON_A), Key::Extended(192));
 
   // Pulled out with a button held: the press gave its key once, the unplugging none.
   first.Set(SDL_CONTROLLER_BUTTON_A, true);

@@ -141,16 +141,16 @@ TEST_F(WindowControllerRun, ControllersPluggedInAndPulledOutDuringARunGiveTheirK
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
   ASSERT_TRUE(pads_[0]->PlugIn()) << SDL_GetError();
   const std::vector<PadStep> plan = {
-      {0.5, 0, PadStep::Press, SDL_CONTROLLER_BUTTON_A},      // controller 1: F1
+      {0.5, 0, PadStep::Press, SDL_CONTROLLER_BUTTON_A},      // controller 1: Pad1A
       {1.0, 1, PadStep::PlugIn},                              // controller 2
-      {1.5, 1, PadStep::Press, SDL_CONTROLLER_BUTTON_A},      // F3
+      {1.5, 1, PadStep::Press, SDL_CONTROLLER_BUTTON_A},      // Pad2A
       {2.0, 0, PadStep::Unplug},                              // 1 is free
       {2.5, 2, PadStep::PlugIn},                              // controller 1 again
-      {3.0, 2, PadStep::Press, SDL_CONTROLLER_BUTTON_B},      // F2
+      {3.0, 2, PadStep::Press, SDL_CONTROLLER_BUTTON_B},      // Pad1B
       {3.5, 1, PadStep::Press, SDL_CONTROLLER_BUTTON_START},  // Enter
       {3.8, 1, PadStep::Hold, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},   // Right, and from 4.3 s
       {4.9, 1, PadStep::LetGo, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},  // every 0.05 s: 12 more
-      {5.0, 2, PadStep::Hold, SDL_CONTROLLER_BUTTON_B},            // F2 once
+      {5.0, 2, PadStep::Hold, SDL_CONTROLLER_BUTTON_B},            // Pad1B once
   };
   // A program that only listens, for six seconds.
   std::vector<KeyRead> reads;
@@ -167,7 +167,7 @@ TEST_F(WindowControllerRun, ControllersPluggedInAndPulledOutDuringARunGiveTheirK
   EXPECT_TRUE(report.problems.empty());
 
   const std::pair<double, Key> expected[] = {
-      {0.5, Key::Extended(59)}, {1.5, Key::Extended(61)}, {3.0, Key::Extended(60)}, {3.5, Key::Ordinary(13)}};
+      {0.5, Key::Extended(192)}, {1.5, Key::Extended(194)}, {3.0, Key::Extended(193)}, {3.5, Key::Ordinary(13)}};
   ASSERT_EQ(reads.size(), std::size(expected) + 1 + 12 + 1);
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(reads[i].key, expected[i].second) << i;
@@ -187,12 +187,12 @@ TEST_F(WindowControllerRun, ControllersPluggedInAndPulledOutDuringARunGiveTheirK
     EXPECT_GE(reads[i].at, due) << i;
     EXPECT_LT(reads[i].at, due + Seconds(0.035)) << i;
   }
-  EXPECT_EQ(reads[17].key, Key::Extended(60)) << "a held button but an arrow gives one key";
+  EXPECT_EQ(reads[17].key, Key::Extended(193)) << "a held button but an arrow gives one key";
   // The recording names the presses by the keys they gave.
   const KeyScript recording = ParseKeyScript(ReadWholeFile(dir / "recording.txt"), "recording");
   ASSERT_EQ(recording.keys.size(), reads.size());
   const std::string text = ReadWholeFile(dir / "recording.txt");
-  for (const char* name : {" F1\n", " F3\n", " F2\n", " Enter\n"}) EXPECT_NE(text.find(name), std::string::npos) << name;
+  for (const char* name : {" Pad1A\n", " Pad2A\n", " Pad1B\n", " Enter\n"}) EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
 // The whole dialogue and a match on three controllers alone: each presses its A and B
@@ -255,10 +255,10 @@ TEST_F(WindowControllerRun, ThreeControllersPlayAWholeMatchAndItsRecordingReplay
                                       [&](Machine& m) { RunGame(m, window_game); }, window_result);
   ASSERT_EQ(window_result.kind, EndKind::Ended) << "the match was not over in time";
   EXPECT_TRUE(window_report.problems.empty());
-  // Each controller steered its own runner with its own two keys.
+  // Each controller steered its own runner with its own two keys, Pad1A Pad1B, Pad2A Pad2B, ...
   for (int player = 0; player < 3; ++player) {
-    EXPECT_EQ(window_game.settings.up_down_keys[player], KeyCode({'\0', static_cast<char>(59 + 2 * player)}));
-    EXPECT_EQ(window_game.settings.sideways_keys[player], KeyCode({'\0', static_cast<char>(60 + 2 * player)}));
+    EXPECT_EQ(window_game.settings.up_down_keys[player], KeyCode({'\0', static_cast<char>(192 + 2 * player)}));
+    EXPECT_EQ(window_game.settings.sideways_keys[player], KeyCode({'\0', static_cast<char>(193 + 2 * player)}));
   }
   EXPECT_GT(std::max({window_game.field.runners[0].score, window_game.field.runners[1].score,
                       window_game.field.runners[2].score}),

@@ -62,7 +62,7 @@ describe('gamepads', () => {
     // In the speed selector, which leaves on Enter and Esc only: A and B of each gamepad,
     // then the buttons every gamepad shares, then some that give nothing.
     const cases = [
-      [0, 0, ['F1']], [0, 1, ['F2']], [1, 0, ['F3']], [1, 1, ['F4']], [2, 0, ['F5']], [2, 1, ['F6']],
+      [0, 0, ['Pad1A']], [0, 1, ['Pad1B']], [1, 0, ['Pad2A']], [1, 1, ['Pad2B']], [2, 0, ['Pad3A']], [2, 1, ['Pad3B']],
       [1, 14, ['Left']], [2, 15, ['Right']], [0, 3, ['t']], [1, 2, ['n']],
       [0, 12, []], [0, 13, []], [1, 4, []], [2, 7, []], [2, 16, []],
     ];
@@ -79,7 +79,7 @@ describe('gamepads', () => {
     await page.evaluate(() => window.pads.set(5, 0, false));
     await page.waitForTimeout(40);
     assert.equal((await status(page)).keys, beforeHeld, 'held as it came: no key');
-    assert.deepEqual(await press(5, 0, true), ['F3'], 'the freed number, and its keys');
+    assert.deepEqual(await press(5, 0, true), ['Pad2A'], 'the freed number, and its keys');
 
     // A held d-pad arrow repeats, from half a second of virtual time on, until let go.
     const heldFrom = (await status(page)).keys;

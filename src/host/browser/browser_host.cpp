@@ -113,6 +113,13 @@ class BrowserHost final : public PacedHost {
     return true;
   }
 
+  // A phone's steering button (1 or 2) went down: the key of this page's seat.
+  bool TouchSteer(int button) {
+    if (ended_ || machine_ == nullptr) return false;
+    Press(TouchSteeringKey(session_ ? session_->Seat() : 0, button));
+    return true;
+  }
+
   void RequestShot(int id, const char* seconds) {
     const std::optional<VirtualTime> at = ParseSeconds(seconds);
     if (!at) {
@@ -427,6 +434,10 @@ EMSCRIPTEN_KEEPALIVE void vingurkas_gamepad_released(void* host, int slot, int b
 
 EMSCRIPTEN_KEEPALIVE int vingurkas_touch_arrow(void* host, int right, int down) {
   return HostAt(host).TouchArrow(right != 0, down != 0) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int vingurkas_touch_steer(void* host, int button) {
+  return HostAt(host).TouchSteer(button) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void vingurkas_request_shot(void* host, int id, const char* seconds) {
