@@ -68,7 +68,8 @@ bool EncodePng(std::FILE* file, const ShotImage& image, const png_color* palette
 std::optional<std::string> WritePngShot(const std::string& path, const ShotImage& image) {
   std::vector<png_color> palette;
   for (const PaletteEntry& entry : image.palette) {
-    palette.push_back({EightBitComponent(entry.red), EightBitComponent(entry.green), EightBitComponent(entry.blue)});
+    const EightBitColor color = ToEightBit(entry);
+    palette.push_back({color.red, color.green, color.blue});
   }
   std::vector<png_bytep> rows;
   // libpng takes rows as writable pointers but only reads them.

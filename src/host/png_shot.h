@@ -21,13 +21,6 @@ struct ShotImage {
 // The picture now; none before the first graphics mode was set.
 std::optional<ShotImage> CaptureShot(const Display& display);
 
-// A palette component of 0..63 as PNG writes it: round(v x 255 / 63).
-constexpr std::uint8_t EightBitComponent(std::uint8_t six_bit) {
-  // v x 255 / 63 is never halfway between two integers, so adding 31 before the
-  // division rounds it to nearest.
-  return static_cast<std::uint8_t>((six_bit * 255 + 31) / 63);
-}
-
 // Writes the shot; the reason when the file cannot be written.
 std::optional<std::string> WritePngShot(const std::string& path, const ShotImage& image);
 

@@ -30,6 +30,25 @@ struct PaletteEntry {
 
 using Palette = std::array<PaletteEntry, 256>;
 
+// A palette entry as a picture shows or saves it, 8 bits a component.
+struct EightBitColor {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend bool operator==(const EightBitColor&, const EightBitColor&) = default;
+};
+
+// A palette component of 0..63 at 8 bits: round(v x 255 / 63).
+constexpr std::uint8_t EightBitComponent(std::uint8_t six_bit) {
+  // v x 255 / 63 is never halfway between two integers, so adding 31 before the
+  // division rounds it to nearest.
+  return static_cast<std::uint8_t>((six_bit * 255 + 31) / 63);
+}
+
+constexpr EightBitColor ToEightBit(const PaletteEntry& entry) {
+  return {EightBitComponent(entry.red), EightBitComponent(entry.green), EightBitComponent(entry.blue)};
+}
+
 // The palette both graphics modes start with.
 const Palette& DefaultPalette();
 

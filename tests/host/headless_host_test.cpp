@@ -129,13 +129,6 @@ TEST(HeadlessShots, AShotIsIndexedWithTheModesSizeAndPalette) {
   EXPECT_EQ(end->palette[255].red, EightBitComponent(DefaultPalette()[255].red));
 }
 
-TEST(HeadlessShots, EightBitComponentsRoundToNearest) {
-  // v x 255 / 63 for v = 0, 1, 2, 31, 32, 62, 63: 0, 4.05, 8.10, 125.48, 129.52, 250.95, 255
-  const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0, 0},     {1, 4},     {2, 8},    {31, 125},
-                                                         {32, 130},  {62, 251},  {63, 255}};
-  for (const auto& [six, eight] : cases) EXPECT_EQ(EightBitComponent(six), eight) << int(six);
-}
-
 TEST(HeadlessRuns, TheLimitStopsTheRunAndTheEndShotShowsWhereItStopped) {
   ScratchDir dir;
   HostOptions options;

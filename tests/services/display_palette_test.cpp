@@ -90,5 +90,14 @@ TEST(SetPaletteEntry, ChangesMadeInModeThirteenDoNotSurviveASwitchToTwelveAndBac
   EXPECT_EQ(machine.display.palette[80], DefaultPalette()[80]);
 }
 
+TEST(ToEightBit, EachComponentRoundsToNearest) {
+  // v x 255 / 63 for v = 0, 1, 2, 31, 32, 62, 63: 0, 4.05, 8.10, 125.48, 129.52, 250.95, 255
+  const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0, 0},     {1, 4},     {2, 8},    {31, 125},
+                                                         {32, 130},  {62, 251},  {63, 255}};
+  for (const auto& [six, eight] : cases) EXPECT_EQ(EightBitComponent(six), eight) << int(six);
+  // Each component in its own place.
+  EXPECT_EQ(ToEightBit(PaletteEntry{1, 32, 62}), (EightBitColor{4, 130, 251}));
+}
+
 }  // namespace
 }  // namespace vingurkas

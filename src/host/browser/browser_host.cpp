@@ -12,7 +12,6 @@
 #include "host/browser/browser_keys.h"
 #include "host/browser/browser_page.h"
 #include "host/browser/browser_sound.h"
-#include "host/png_shot.h"
 #include "host/shown_picture.h"
 #include "host/heard_tones.h"
 #include "host/paced_host.h"
@@ -278,9 +277,10 @@ class BrowserHost final : public PacedHost {
       }
       std::array<std::uint8_t, 256 * 3> palette{};
       for (std::size_t i = 0; i < display.palette.size(); ++i) {
-        palette[3 * i] = EightBitComponent(display.palette[i].red);
-        palette[3 * i + 1] = EightBitComponent(display.palette[i].green);
-        palette[3 * i + 2] = EightBitComponent(display.palette[i].blue);
+        const EightBitColor color = ToEightBit(display.palette[i]);
+        palette[3 * i] = color.red;
+        palette[3 * i + 1] = color.green;
+        palette[3 * i + 2] = color.blue;
       }
       page::ReportShot(shot.id, display.width, display.height, display.pixels.data(), palette.data());
     }
@@ -307,8 +307,8 @@ class BrowserHost final : public PacedHost {
     }
     std::array<std::array<std::uint8_t, 4>, 256> colors{};
     for (std::size_t i = 0; i < colors.size(); ++i) {
-      const PaletteEntry& entry = display.palette[i];
-      colors[i] = {EightBitComponent(entry.red), EightBitComponent(entry.green), EightBitComponent(entry.blue), 255};
+      const EightBitColor color = ToEightBit(display.palette[i]);
+      colors[i] = {color.red, color.green, color.blue, 255};
     }
     const auto count = static_cast<std::size_t>(display.width) * static_cast<std::size_t>(display.height);
     rgba_.resize(count * 4);

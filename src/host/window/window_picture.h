@@ -76,7 +76,7 @@ struct NoticePlace {
 };
 NoticePlace PlaceNotice(const PictureRect& shown, int output_width, int output_height, int columns);
 
-// A palette entry as 0xAARRGGBB; 6-bit components become 8-bit, v / 63 of full.
+// A palette entry as 0xAARRGGBB, at 8 bits a component (ToEightBit).
 std::uint32_t ToArgb(const PaletteEntry& entry);
 
 struct WindowOptions {

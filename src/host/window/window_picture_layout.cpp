@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 
-#include "host/png_shot.h"
 #include "host/window/window_picture.h"
 #include "services/font.h"
 
@@ -136,8 +135,8 @@ NoticePlace PlaceNotice(const PictureRect& shown, int output_width, int output_h
 }
 
 std::uint32_t ToArgb(const PaletteEntry& entry) {
-  return 0xFF000000u | std::uint32_t{EightBitComponent(entry.red)} << 16 |
-         std::uint32_t{EightBitComponent(entry.green)} << 8 | std::uint32_t{EightBitComponent(entry.blue)};
+  const EightBitColor color = ToEightBit(entry);
+  return 0xFF000000u | std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 | std::uint32_t{color.blue};
 }
 
 }  // namespace vingurkas
