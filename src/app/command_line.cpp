@@ -7,6 +7,7 @@
 #include "host/shown_text.h"
 #include "host/headless/wav_writer.h"
 #include "online/join_link.h"
+#include "online/protocol.h"
 
 namespace vingurkas {
 
@@ -50,6 +51,21 @@ std::string JoinLinkOption(std::string_view option, std::string_view value) {
   if (!online::ParseJoinLink(value, error)) throw CommandLineError(std::string(option) + ": " + error);
   return std::string(value);
 }
+
+// A whole number from `least` to `most`, in decimal digits alone.
+unsigned WholeNumberArgument(std::string_view option, std::string_view value, unsigned least, unsigned most) {
+  const bool digits = !value.empty() && value.size() <= 9 &&
+                      std::all_of(value.begin(), value.end(), [](char d) { return d >= '0' && d <= '9'; });
+  const unsigned number = digits ? static_cast<unsigned>(std::stoul(std::string(value))) : 0;
+  if (!digits || number < least || number > most) {
+    throw CommandLineError(std::string(option) + ": " + Quoted(value) + " is not a whole number from " +
+                           std::to_string(least) + " to " + std::to_string(most));
+  }
+  return number;
+}
+
+// The help of --seats names the most seats as a number.
+static_assert(online::kMaxSeats == 8);
 
 VirtualTime SecondsArgument(std::string_view option, std::string_view value) {
   const std::optional<VirtualTime> at = ParseSeconds(value);
@@ -169,9 +185,7 @@ constexpr Option kOptions[] = {
     {"--seats", "N", false,
      "How many players the relay seats (1 to 8), in the order they join; later peers watch. Default: 3.",
      [](CommandLine& c, std::string_view value) {
-       const bool digit = value.size() == 1 && value[0] >= '1' && value[0] <= '8';
-       if (!digit) throw CommandLineError("--seats: " + Quoted(value) + " is not a whole number from 1 to 8");
-       c.relay_options.session.seats = value[0] - '0';
+       c.relay_options.session.seats = static_cast<int>(WholeNumberArgument("--seats", value, 1, online::kMaxSeats));
      }},
 
     {"--wait", "", false, "The relay holds the game at its start until every seat has joined.",
@@ -182,12 +196,7 @@ constexpr Option kOptions[] = {
      "at t + MS on every computer. Raise it when the players' round trip to the relay is longer. "
      "Default: 60.",
      [](CommandLine& c, std::string_view value) {
-       const bool digits = !value.empty() && value.size() <= 4 &&
-                           std::all_of(value.begin(), value.end(), [](char d) { return d >= '0' && d <= '9'; }) &&
-                           value[0] != '0';
-       const unsigned ms = digits ? static_cast<unsigned>(std::stoul(std::string(value))) : 0;
-       if (!digits || ms > 1000) throw CommandLineError("--delay: " + Quoted(value) + " is not a whole number from 1 to 1000");
-       c.relay_options.session.delay = kBaseRateHz * ms / 1000;
+       c.relay_options.session.delay = kBaseRateHz * WholeNumberArgument("--delay", value, 1, 1000) / 1000;
      }},
 
     {"--site", "[DIR]", false,
@@ -222,13 +231,7 @@ constexpr Option kOptions[] = {
      "again and goes on where it stood; after it, the peer stops with 'lost the relay at T'. "
      "Default: 60.",
      [](CommandLine& c, std::string_view value) {
-       const bool digits = !value.empty() && value.size() <= 3 &&
-                           std::all_of(value.begin(), value.end(), [](char d) { return d >= '0' && d <= '9'; });
-       const unsigned seconds = digits ? static_cast<unsigned>(std::stoul(std::string(value))) : 0;
-       if (!digits || seconds > 600) {
-         throw CommandLineError("--rejoin-for: " + Quoted(value) + " is not a whole number from 0 to 600");
-       }
-       c.rejoin_for = std::chrono::seconds(seconds);
+       c.rejoin_for = std::chrono::seconds(WholeNumberArgument("--rejoin-for", value, 0, 600));
      }},
 
     {"--help", "", false, "Show this help and exit.",

@@ -109,6 +109,10 @@ TEST(FilesBeforeTheRun, NamesThatCannotBeUsedAreRefusedWithStatusTwoAndNothingTo
       {{"--join", "ws://127.0.0.1:1/k", "--keys", keys}, "--keys is for --headless peers, not the window", false},
       {{"--join", "ws://127.0.0.1:1/k", "--rejoin-for", "601"}, "is not a whole number from 0 to 600", false},
       {{"--rejoin-for", "5"}, "--rejoin-for is for --join and --watch"},
+      {{"--relay", "--seats", "9"}, "--seats: '9' is not a whole number from 1 to 8", false},
+      {{"--relay", "--seats", "0"}, "--seats: '0' is not a whole number from 1 to 8", false},
+      {{"--relay", "--delay", "1001"}, "--delay: '1001' is not a whole number from 1 to 1000", false},
+      {{"--relay", "--delay", "-5"}, "--delay: '-5' is not a whole number", false},
       {{"--join", "http://h:1/K", "--keys", keys}, "--join: 'http://h:1/K' is not a link ws://"},
       {{"--watch", "ws://h:1/\x1b[31m"}, "--watch: 'ws://h:1/\\x1b[31m' is not a link", false},
   };
