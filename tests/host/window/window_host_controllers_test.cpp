@@ -115,6 +115,8 @@ class WindowControllerRun : public ::testing::Test {
     WindowHostOptions window;
     window.window.scale = 1;
     window.record_path = record_path;
+    // The plan is in virtual time: the run need not wait for wall time.
+    window.clock = WallClock::Kind::Jumping;
     std::string error;
     std::unique_ptr<Host> window_host = MakeWindowHost(options, window, KeyScript{kStart, {}}, error);
     EXPECT_NE(window_host, nullptr) << error;
