@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,41 @@ TEST(HeadlessCommandLine, HelpListsEveryOptionAndVersionNamesTheProgram) {
   EXPECT_TRUE(version.out.starts_with("vingurkas ") && version.out.ends_with("\n") &&
               std::count(version.out.begin(), version.out.end(), '.') == 2)
       << version.out;
+}
+
+// The command forms of a usage text, each "vingurkas ..." with its continuation lines
+// joined and its blanks made single: the lines from the first that starts with
+// `first_line` until the first line that is neither a form nor a continuation.
+std::vector<std::string> CommandForms(const std::string& text, const std::string& first_line) {
+  std::vector<std::string> forms;
+  std::size_t at = text.find(first_line);
+  while (at != std::string::npos && at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? end : end + 1;
+    if (forms.empty() && line.starts_with("Usage:")) line.replace(0, 6, 6, ' ');
+    const std::size_t word = line.find_first_not_of(' ');
+    if (word == std::string::npos || word < 4) break;
+    if (line.compare(word, 10, "vingurkas ") == 0) {
+      forms.emplace_back();
+    } else if (forms.empty()) {
+      break;
+    }
+    std::istringstream words(line);
+    for (std::string token; words >> token;) forms.back() += (forms.back().empty() ? "" : " ") + token;
+  }
+  return forms;
+}
+
+TEST(HeadlessCommandLine, TheReadmesCommandSummaryIsTheHelpsUsage) {
+  ScratchDir dir;
+  const Outcome help = RunVingurkas(dir, {"--help"});
+  const std::vector<std::string> usage = CommandForms(help.out, "Usage: vingurkas");
+  ASSERT_GE(usage.size(), 5u) << help.out;
+  const std::string readme = ReadWholeFile(VINGURKAS_SOURCE_DIR "/README.md");
+  const std::size_t section = readme.find("## Command line");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_EQ(CommandForms(readme.substr(section), "    vingurkas"), usage);
 }
 
 TEST(HeadlessCommandLine, TheLastLineSaysWhetherTheRunEndedOrWasStopped) {
