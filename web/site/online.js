@@ -5,11 +5,14 @@
 // session's rules are the program's (src/online/page_link.h); here are only the
 // link and what the panel beside the picture says about the session.
 import { kRejoin } from './game_constants.js';
+import { keepHello, takeKeptHello } from './kept_seat.js';
 import { rosterOf, showRoster } from './roster.js';
+import { onTap } from './tap.js';
 
 // `wake` cuts the game's wait short when a message comes; `seated(seat)` hears the
-// page's seat (0 watching) whenever the relay gives it one.
-export function createOnline({ wake, seated }) {
+// page's seat (0 watching) whenever the relay gives it one; `wantsSeat` says the page
+// asked for a seat (a join link) rather than to watch.
+export function createOnline({ wake, seated, wantsSeat }) {
   // The frontier holds the game back for a moment on every busy link; longer is news.
   const kWaitNoticeMs = 300;
 
@@ -34,6 +37,9 @@ export function createOnline({ wake, seated }) {
   const seatLine = document.getElementById('online-seat');
   const waitLine = document.getElementById('online-waiting');
   const rosterList = document.getElementById('online-roster');
+  const offer = document.getElementById('seat-offer');
+  const offerButton = document.getElementById('take-seat');
+  let offered = 0;  // the seat the button offers, 0 for none
 
   function connect() {
     ready = false;
@@ -92,12 +98,33 @@ export function createOnline({ wake, seated }) {
     return `Seat ${state.seat} of ${state.seats}${where}`;
   }
 
+  // A page that asked for a seat and only watches (every seat was taken, or held for a
+  // player who had dropped) is offered the first seat whose player has gone for good.
+  function offerSeat() {
+    const free = state.roster?.seats.indexOf('gone') ?? -1;
+    offered = wantsSeat && state.seat === 0 && state.connected && !closed && free >= 0 ? free + 1 : 0;
+    offer.hidden = offered === 0;
+    if (offered) offerButton.textContent = `Seat ${offered} is free: play in it`;
+  }
+
   function show() {
     if (!panel) return;
     panel.hidden = false;
     seatLine.textContent = state.problem ?? seatText();
     showRoster(rosterList, state.roster, state.seat);
+    offerSeat();
   }
+
+  // The hello of a link that comes back asks for a seat: opened again, the link takes the
+  // free one.
+  onTap(offerButton, () => {
+    if (offered) socket?.close();
+  });
+
+  const keptAs = () => `${wantsSeat ? 'join' : 'watch'} ${url}`;
+  window.addEventListener('pagehide', () => {
+    if (url !== null && welcomed && !closed && !lost) keepHello(keptAs(), hello);
+  });
 
   return {
     state,
@@ -106,7 +133,7 @@ export function createOnline({ wake, seated }) {
     // What the program calls (Module.page.online).
     open(link, helloBytes) {
       url = link;
-      hello = helloBytes;
+      hello = takeKeptHello(keptAs()) ?? helloBytes;
       connect();
       show();
     },

@@ -44,7 +44,11 @@ const touch = createTouchControls({
   },
 });
 
-const online = createOnline({ wake: wakeGame, seated: (seat) => touch.useSeat(seat) });
+const online = createOnline({
+  wake: wakeGame,
+  seated: (seat) => touch.useSeat(seat),
+  wantsSeat: address.settings?.has('join') ?? false,
+});
 // A page that only watches has no keys to press, from the start.
 if (address.settings?.has('watch')) touch.useSeat(0);
 

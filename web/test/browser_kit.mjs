@@ -110,28 +110,54 @@ export function usePageSite() {
   return kit;
 }
 
-// A relay of the native game on a free port, with `args` beside --relay and --listen:
-// `link` is the session's link (its first line), `opened` the address of its page when it
-// serves one (--site). It is killed after a minute whatever happens; `stop()` ends it.
-export async function startRelay(args) {
-  const relay = spawn(game, ['--relay', '--listen', '127.0.0.1:0', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const killer = setTimeout(() => relay.kill('SIGKILL'), 60000);
+// A process of the native game, killed if it outlives `limitMs`: `exited` gives its
+// status and what it printed, `said(pattern)` waits until its standard error matches.
+export function startProgram(args, limitMs = 90000) {
+  const child = spawn(game, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const killer = setTimeout(() => child.kill('SIGKILL'), limitMs);
+  let stdout = '';
   let stderr = '';
-  relay.stderr.on('data', (data) => { stderr += data; });
-  relay.on('close', () => clearTimeout(killer));
+  const listeners = new Set();
+  child.stdout.on('data', (data) => { stdout += data; });
+  child.stderr.on('data', (data) => {
+    stderr += data;
+    for (const listener of listeners) listener();
+  });
+  child.said = (pattern) => new Promise((resolve, reject) => {
+    const look = () => {
+      if (!pattern.test(stderr)) return;
+      listeners.delete(look);
+      resolve();
+    };
+    listeners.add(look);
+    look();
+    child.once('close', () => reject(new Error(`ended without saying ${pattern}: ${stderr}`)));
+  });
+  child.exited = new Promise((resolve) => child.on('close', (status) => {
+    clearTimeout(killer);
+    resolve({ status, stdout, stderr });
+  }));
+  return child;
+}
+
+// A relay on a free port, with `args` beside --relay and --listen: its `link` is the
+// session's link (its first line), `opened` the address of its page when it serves one
+// (--site); `stop()` ends it.
+export async function startRelay(args, limitMs = 90000) {
+  const relay = startProgram(['--relay', '--listen', '127.0.0.1:0', ...args], limitMs);
+  relay.stop = () => relay.kill();
   const lines = readline.createInterface({ input: relay.stdout });
-  const found = { relay, stop: () => relay.kill() };
-  await new Promise((resolve, reject) => {
-    lines.on('line', (line) => {
+  await Promise.race([
+    new Promise((resolve) => lines.on('line', (line) => {
       const join = /^join (ws:\/\/\S+)$/.exec(line);
       const open = /^open (http:\/\/\S+)$/.exec(line);
-      if (join) found.link = join[1];
-      if (open) found.opened = open[1];
-      if (found.link && (found.opened || !args.includes('--site'))) resolve();
-    });
-    relay.once('close', () => reject(new Error(`the relay ended before it said its link: ${stderr}`)));
-  });
-  return found;
+      if (join) relay.link = join[1];
+      if (open) relay.opened = open[1];
+      if (relay.link && (relay.opened || !args.includes('--site'))) resolve();
+    })),
+    relay.exited.then(({ stderr }) => { throw new Error(`the relay did not start: ${stderr}`); }),
+  ]);
+  return relay;
 }
 
 export async function startGame(page, how = 'click') {

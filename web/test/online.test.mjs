@@ -7,11 +7,10 @@
 //
 // Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
@@ -19,7 +18,7 @@ import { promisify } from 'node:util';
 import { chromium } from 'playwright-core';
 
 import { serve } from '../serve.mjs';
-import { assertSamePicture, browserArgs, findChromium } from './browser_kit.mjs';
+import { assertSamePicture, browserArgs, findChromium, startProgram, startRelay as startRelayOf } from './browser_kit.mjs';
 import { readIndexedPng } from './indexed_png.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -53,48 +52,16 @@ after(async () => {
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
-// A process of the game, killed if it outlives the test's bound; `exited` gives its
-// status and what it printed, `said(pattern)` waits until its standard error matches.
+// A process of the game, ended with the test's processes.
 function start(args) {
-  const child = spawn(game, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = startProgram(args, kProcessLimitMs);
   processes.push(child);
-  const killer = setTimeout(() => child.kill('SIGKILL'), kProcessLimitMs);
-  let stdout = '';
-  let stderr = '';
-  const listeners = new Set();
-  child.stdout.on('data', (data) => { stdout += data; });
-  child.stderr.on('data', (data) => {
-    stderr += data;
-    for (const listener of listeners) listener();
-  });
-  child.said = (pattern) => new Promise((resolve, reject) => {
-    const look = () => {
-      if (!pattern.test(stderr)) return;
-      listeners.delete(look);
-      resolve();
-    };
-    listeners.add(look);
-    look();
-    child.once('close', () => reject(new Error(`ended without saying ${pattern}: ${stderr}`)));
-  });
-  child.exited = new Promise((resolve) => child.on('close', (status) => {
-    clearTimeout(killer);
-    resolve({ status, stdout, stderr });
-  }));
   return child;
 }
 
-// A relay on a free port; its first line is the link to join.
 async function startRelay(args) {
-  const relay = start(['--relay', '--listen', '127.0.0.1:0', ...args]);
-  const lines = readline.createInterface({ input: relay.stdout });
-  const [first] = await Promise.race([
-    new Promise((resolve) => lines.once('line', (line) => resolve([line]))),
-    relay.exited.then(({ stderr }) => { throw new Error(`the relay did not start: ${stderr}`); }),
-  ]);
-  const link = /^join (ws:\/\/\S+)$/.exec(first);
-  assert.ok(link, `the relay's first line: ${first}`);
-  relay.link = link[1];
+  const relay = await startRelayOf(args, kProcessLimitMs);
+  processes.push(relay);
   return relay;
 }
 

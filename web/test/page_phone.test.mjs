@@ -2,7 +2,7 @@
 // must reach with a finger, before the game and while it runs, and the buttons a page
 // shows only when they do something.
 //
-// Needs the page (make web: build-web/site) and the native game (build-web-native).
+// Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
