@@ -115,7 +115,7 @@ class BrowserHost final : public PacedHost {
   // A phone's steering button (1 or 2) went down: the key of this page's seat.
   bool TouchSteer(int button) {
     if (ended_ || machine_ == nullptr) return false;
-    Press(TouchSteeringKey(session_ ? session_->Seat() : 0, button));
+    Press(TouchSteeringKey(Online() ? Online()->Seat() : 0, button));
     return true;
   }
 
