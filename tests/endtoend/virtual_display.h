@@ -3,9 +3,11 @@
 // find windows, and the game as a child process with the display in its environment.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_process_test_support.h"
@@ -62,6 +64,26 @@ class VirtualDisplay : public ::testing::Test {
     testing::ChildProcess child(argv, testing::ChildProcess::Options().With({"DISPLAY=" + display_}).OutTo(out).ErrTo(err));
     EXPECT_EQ(child.Wait(), 0) << ReadWholeFile(err);
     return ReadWholeFile(out);
+  }
+
+  // The ids of `count` windows whose name matches `name`, once that many are mapped.
+  // xdotool's own --sync returns as soon as one matches, which is too early where a
+  // second window is still on its way to that name.
+  std::vector<std::string> AwaitWindows(const std::string& name, std::size_t count) {
+    const auto give_up = std::chrono::steady_clock::now() + testing::kHangGuard;
+    const std::string out = (dir_ / "xdotool.out").string();
+    for (;;) {
+      testing::ChildProcess search({"xdotool", "search", "--name", name},
+                                   testing::ChildProcess::Options().With({"DISPLAY=" + display_}).OutTo(out));
+      search.Wait();
+      std::vector<std::string> ids;
+      const std::string found = ReadWholeFile(out);
+      for (std::size_t at = 0, end; (end = found.find('\n', at)) != std::string::npos; at = end + 1) {
+        ids.push_back(found.substr(at, end - at));
+      }
+      if (ids.size() >= count || std::chrono::steady_clock::now() > give_up) return ids;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   std::unique_ptr<testing::XServer> server_;

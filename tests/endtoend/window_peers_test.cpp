@@ -38,12 +38,8 @@ TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPict
   Child two(seat_run("two"), GameEnvironment(), dir_ / "two.out");
   ASSERT_TRUE(two.Started());
   // Once both play, the title is the program's name alone again.
-  const std::string windows = Xdotool({"search", "--sync", "--limit", "2", "--name", "^vingurkas$"});
-  std::vector<std::string> ids;
-  for (std::size_t at = 0, end; (end = windows.find('\n', at)) != std::string::npos; at = end + 1) {
-    ids.push_back(windows.substr(at, end - at));
-  }
-  ASSERT_EQ(ids.size(), 2u) << windows;
+  const std::vector<std::string> ids = AwaitWindows("^vingurkas$", 2);
+  ASSERT_EQ(ids.size(), 2u);
   // The dialogue of a lone window run, its first half typed into one window and the rest
   // into the other: the keys of both seats make one game.
   const std::vector<std::vector<std::string>> halves = {
