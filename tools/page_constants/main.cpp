@@ -6,7 +6,10 @@
 #include <string>
 
 #include "host/browser/browser_host.h"
+#include "host/controller_keys.h"
+#include "online/protocol.h"
 #include "online/relay_link.h"
+#include "services/key_names.h"
 
 namespace {
 
@@ -27,6 +30,14 @@ std::string Module() {
           "// twice the last up to longestMs, for giveUpMs at most.\n";
   text += "export const kRejoin = Object.freeze({ firstMs: " + ms(kFirstRetry) + ", longestMs: " + ms(kLongestRetry) +
           ", giveUpMs: " + ms(kDefaultRejoinFor) + " });\n";
+  text += "\n// The names of the keys each seat's steering buttons 1 and 2 type, seat 1 first.\n";
+  text += "export const kTouchSteering = Object.freeze([";
+  for (int seat = 1; seat <= kMaxSeats; ++seat) {
+    text += seat == 1 ? "" : ", ";
+    text += "['" + *vingurkas::NameOfKey(vingurkas::TouchSteeringKey(seat, 1)) + "', '" +
+            *vingurkas::NameOfKey(vingurkas::TouchSteeringKey(seat, 2)) + "']";
+  }
+  text += "]);\n";
   return text;
 }
 

@@ -94,7 +94,7 @@ export function createOnline({ wake, seated, wantsSeat }) {
   function seatText() {
     if (state.seat === null) return 'Connecting to the session...';
     const where = state.connected ? '' : ' (the link dropped: coming back...)';
-    if (state.seat === 0) return `Watching (${state.seats} seats)${where}`;
+    if (state.seat === 0) return `Watching (${state.seats} ${state.seats === 1 ? 'seat' : 'seats'})${where}`;
     return `Seat ${state.seat} of ${state.seats}${where}`;
   }
 

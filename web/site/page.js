@@ -39,6 +39,9 @@ const gamepads = createGamepads({
 
 const touch = createTouchControls({
   press: typeKey,
+  steer(button) {
+    if (game.host && game.module._vingurkas_touch_steer(game.host, button)) wakeGame();
+  },
   holdArrow(right, down) {
     if (game.host && game.module._vingurkas_touch_arrow(game.host, right ? 1 : 0, down ? 1 : 0)) wakeGame();
   },

@@ -2,28 +2,18 @@
 // would: shown at the first touch of the page unless a keyboard has been used. Each
 // button acts as the finger comes down (no wait for a click, no double-tap zoom), and the
 // name field takes the phone's own keyboard, each character typed as that key.
-import { kModifier } from './game_constants.js';
+import { kTouchSteering } from './game_constants.js';
 
-// The two steering buttons of each seat of an online session. The game reads one key
-// buffer for all its players, so two phones that both typed PgUp and PgDn would steer
-// both their runners at once: each seat's buttons type keys of their own. They are keys
-// the menus ignore (or take as no), the name editor only beeps at, and key scripts can
-// name; a page playing alone keeps PgUp and PgDn. The gamepads own F1 to F12.
-const { shift, ctrl, alt } = kModifier;
-const kSteeringKeys = [
-  [['PageUp', 'PageUp', 0, 'PgUp'], ['PageDown', 'PageDown', 0, 'PgDn']],
-  [['ArrowUp', 'ArrowUp', 0, 'Up'], ['ArrowDown', 'ArrowDown', 0, 'Down']],
-  [['PageUp', 'PageUp', ctrl, 'Ctrl+PgUp'], ['PageDown', 'PageDown', ctrl, 'Ctrl+PgDn']],
-  [['Home', 'Home', ctrl, 'Ctrl+Home'], ['Tab', 'Tab', shift, 'Shift+Tab']],
-  [['KeyQ', 'q', alt, 'Alt+Q'], ['KeyA', 'a', alt, 'Alt+A']],
-  [['KeyW', 'w', alt, 'Alt+W'], ['KeyS', 's', alt, 'Alt+S']],
-  [['KeyE', 'e', alt, 'Alt+E'], ['KeyD', 'd', alt, 'Alt+D']],
-  [['KeyR', 'r', alt, 'Alt+R'], ['KeyF', 'f', alt, 'Alt+F']],
-];
+// The two steering buttons type keys that no keyboard has, and online each seat's phone
+// a pair of its own (the program gives the key: `steer(button)`), so neither a key a
+// keyboard player picks nor another phone ever steers this phone's runner too. Menus and
+// dialogs ignore those keys (a question takes them as no) and the name editor does
+// nothing with them; key scripts name them (kTouchSteering, by seat).
 
 // `press(code, key, text, modifiers)` types a key as a keydown with those KeyboardEvent
-// fields would; `holdArrow(right, down)` types an arrow that repeats while held.
-export function createTouchControls({ press, holdArrow }) {
+// fields would; `steer(button)` types steering button 1's or 2's key; `holdArrow(right,
+// down)` types an arrow that repeats while held.
+export function createTouchControls({ press, steer, holdArrow }) {
   const panels = [document.getElementById('touch-steer'), document.getElementById('touch-keys')];
   const field = document.getElementById('touch-name');
   const form = document.getElementById('touch-name-form');
@@ -38,15 +28,19 @@ export function createTouchControls({ press, holdArrow }) {
     for (const panel of panels) panel.hidden = !shown;
   }
 
-  let steering = kSteeringKeys[0];
   const steerButtons = [...document.querySelectorAll('#touch-steer button')];
   steerButtons.forEach((button, i) => {
     button.addEventListener('touchstart', (event) => {
       event.preventDefault();
-      const [code, key, modifiers] = steering[i];
-      press(code, key, '', modifiers);
+      steer(i + 1);
     }, { passive: false });
   });
+  // What the buttons type, for a screen reader; a page playing alone has seat 1's.
+  function nameSteering(seat) {
+    const names = kTouchSteering[seat - 1] ?? kTouchSteering[0];
+    steerButtons.forEach((button, i) => button.setAttribute('aria-label', `steering key ${i + 1} (${names[i]})`));
+  }
+  nameSteering(1);
 
   for (const button of document.querySelectorAll('#touch-keys button')) {
     const { code, key, hold } = button.dataset;
@@ -101,10 +95,7 @@ export function createTouchControls({ press, holdArrow }) {
     useSeat(seat) {
       watching = seat === 0;
       show();
-      steering = kSteeringKeys[(seat || 1) - 1] ?? kSteeringKeys[0];
-      steerButtons.forEach((button, i) => {
-        button.setAttribute('aria-label', `steering key ${i + 1} (${steering[i][3]})`);
-      });
+      nameSteering(seat || 1);
     },
     // A key from a keyboard: the player has one, and the buttons make way for the picture.
     keyboardUsed() {

@@ -139,9 +139,9 @@ describe('the page online', () => {
     assert.deepEqual(await onlineState(page).then(({ seat: s, seats }) => [s, seats]), [2, 2]);
     // The link for the others is this page's, joining the same session.
     assert.equal(await page.inputValue('#join-link'), `${origin}/#join=${encodeURIComponent(relay.link)}`);
-    // Seat 2's steering buttons type keys of their own, not seat 1's PgUp and PgDn.
+    // Seat 2's steering buttons type keys of their own, not seat 1's.
     assert.deepEqual(await page.$$eval('#touch-steer button', (buttons) => buttons.map((b) => b.ariaLabel)),
-                     ['steering key 1 (Up)', 'steering key 2 (Down)']);
+                     ['steering key 1 (Touch2.1)', 'steering key 2 (Touch2.2)']);
     // Beside the picture: who is connected, as it changes.
     const roster = (seats, watchers) => page.waitForFunction(([s, w]) => {
       const shown = window.vingurkas.online.state.roster;
@@ -186,8 +186,8 @@ describe('the page online', () => {
     assert.match(script, /^start 10:00:00\.00\n/);
     // The phone's taps are in it, its steering as seat 2's keys.
     const keys = script.split('\n').slice(1).flatMap((line) => line.split(' ').slice(1));
-    assert.deepEqual(keys.filter((key) => ['Up', 'Down', 'PgUp', 'PgDn'].includes(key)),
-                     ['Up', 'Down', 'Up', 'Down', 'Up']);
+    assert.deepEqual(keys.filter((key) => key.startsWith('Touch') || ['Up', 'Down', 'PgUp', 'PgDn'].includes(key)),
+                     ['Touch2.1', 'Touch2.2', 'Touch2.1', 'Touch2.2', 'Touch2.1']);
     assert.equal(recording.split('\n').filter((l) => l && Number(l.split(' ')[0]) < 19).join('\n'),
                  script.split('\n').filter((l) => l && Number(l.split(' ')[0]) < 19).join('\n'),
                  'the page\'s recording is the session\'s');

@@ -82,6 +82,7 @@ describe('on a phone', () => {
       const page = await kit.openPage(`#${role}=${encodeURIComponent(relay.link)}`, phone(kPortrait));
       await page.tap('#overlay');
       await page.waitForFunction(() => window.vingurkas.online.state.seat === 0);
+      assert.equal(await page.textContent('#online-seat'), 'Watching (1 seat)', role);
       await page.tap('#screen');
       assert.ok(!(await page.isVisible('#touch-steer')), `${role}: steering buttons`);
       assert.ok(!(await page.isVisible('#touch-keys')), `${role}: keys`);

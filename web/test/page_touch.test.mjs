@@ -127,8 +127,8 @@ describe('touch buttons', () => {
 
     const recording = await page.evaluate(() => window.vingurkas.recording());
     assert.deepEqual(recordedKeys(recording), [
-      'Enter', 'Right', 'Left', 'Right', 'Enter', 't', 'O', 'n', 'x', 'Backspace', 'a', 'Enter', 'PgUp', 'PgDn',
-      'Enter', '3', '4', 'Enter', '5', '6', '7', 'Enter', 'n', 'n', 'PgUp', 'PgDn', 'Esc']);
+      'Enter', 'Right', 'Left', 'Right', 'Enter', 't', 'O', 'n', 'x', 'Backspace', 'a', 'Enter', 'Touch1.1',
+      'Touch1.2', 'Enter', '3', '4', 'Enter', '5', '6', '7', 'Enter', 'n', 'n', 'Touch1.1', 'Touch1.2', 'Esc']);
     const headless = await kit.headlessRun(recording, shots.map((shot) => shot.at));
     shots.forEach(({ at, shot }, i) => assertSamePicture(shot, headless.pictures[i], `the picture at ${at} s`));
     // Every shot a screen of its own: the taps moved the game on.
