@@ -10,9 +10,10 @@ fi
 # The fonts come from console-setup-linux, converted at build time; online play's
 # WebSocket comes from Boost.Beast (header-only in libboost-dev), and the TLS of wss://
 # links from OpenSSL (libssl-dev), which trusts the certificates of ca-certificates; the
-# game server answers in JSON with nlohmann-json.
+# game server answers in JSON with nlohmann-json, and the relay draws the page's address
+# as a QR code in its terminal with libqrencode.
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libboost-dev libssl-dev ca-certificates console-setup-linux
-  nlohmann-json3-dev)
+  nlohmann-json3-dev libqrencode-dev)
 web_packages=()
 if [ "$purpose" = test ]; then
   # The online tests make their TLS certificate with the openssl program, and start
@@ -35,7 +36,7 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
     command -v "$tool" >/dev/null 2>&1 || lacking+=("the program $tool")
   done
   command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 || lacking+=("a C++20 compiler (c++ or g++)")
-  modules=(sdl2 libpng openssl nlohmann_json)
+  modules=(sdl2 libpng openssl nlohmann_json libqrencode)
   [ "$purpose" = test ] && modules+=(gtest gmock benchmark)
   if command -v pkg-config >/dev/null 2>&1; then
     for module in "${modules[@]}"; do

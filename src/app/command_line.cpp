@@ -164,8 +164,10 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, std::string_view) { c.relay = true; }},
 
     {"--listen", "HOST:PORT", false,
-     "Where the relay listens: an IP address of this computer (0.0.0.0 for every network) and a "
-     "port (0 picks a free one). Default: 127.0.0.1:7723, this computer only.",
+     "Where the relay listens: an IP address of this computer (0.0.0.0 for every network, :: for "
+     "IPv6 too) and a port (0 picks a free one). On every network the relay prints a link for each "
+     "address of this computer's networks, and one with the computer's name where that name leads "
+     "to one of them. Default: 127.0.0.1:7723, this computer only.",
      [](CommandLine& c, std::string_view value) {
        const std::size_t colon = value.rfind(':');
        unsigned port = 0;
@@ -201,7 +203,8 @@ constexpr Option kOptions[] = {
 
     {"--site", "[DIR]", false,
      "The relay also serves the web page on its port, and prints the address to open it at "
-     "('open http://HOST:PORT/KEY/'): a page opened there joins the game by itself. DIR is a "
+     "('open http://HOST:PORT/KEY/'): a page opened there joins the game by itself. In a terminal, "
+     "a QR code of the first of those addresses follows, for a phone's camera. DIR is a "
      "built page (make web builds one into build-web/site); without DIR, the page installed with "
      "the program (" VINGURKAS_INSTALLED_SITE " from the program's folder).",
      [](CommandLine& c, std::string_view value) {

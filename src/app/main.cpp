@@ -141,7 +141,9 @@ int RunPeer(const CommandLine& command_line) {
 
 // A relay until its session ends. A stop signal ends the session as its end does: the
 // peers are told, the record written.
-int RunRelay(const server::RelayOptions& options) {
+int RunRelay(server::RelayOptions options) {
+  // A QR code only where someone sees it: a log file would get the codes' escapes.
+  options.qr_code = isatty(STDOUT_FILENO) == 1;
   server::Relay relay(options, std::cout, std::cerr);
   if (const std::optional<int> failed = relay.Listen()) return *failed;
   server::asio::signal_set signals(relay.Io(), SIGINT, SIGTERM, SIGHUP);

@@ -5,6 +5,8 @@
 
 #include "host/shown_text.h"
 #include "online/join_link.h"
+#include "server/relay_links.h"
+#include "server/terminal_qr.h"
 
 namespace vingurkas::server {
 namespace {
@@ -47,12 +49,34 @@ std::optional<int> Relay::Listen() {
     log_ << "vingurkas: cannot listen on " << options_.host << ":" << options_.port << ": " << *refused << '\n';
     return 1;
   }
-  online::JoinLink link{options_.host, Port(), AccessKey()};
-  if (address.is_unspecified()) link.host = asio::ip::host_name();
-  out_ << "join " << FormatJoinLink(link) << std::endl;
-  if (!bridge_.Site().empty()) out_ << "open http://" << link.Authority() << "/" << AccessKey() << "/" << std::endl;
+  PrintLinks(address);
   listener_.Accept();
   return std::nullopt;
+}
+
+void Relay::PrintLinks(const asio::ip::address& listened) {
+  const std::string name = listened.is_unspecified() ? asio::ip::host_name() : std::string();
+  const std::vector<std::string> hosts =
+      LinkHosts(options_.host, listened, listened.is_unspecified() ? NetworkAddresses() : std::vector<asio::ip::address>{},
+                name, ResolvedAddresses(name));
+  std::vector<online::JoinLink> links;
+  for (const std::string& host : hosts) links.push_back({host, Port(), AccessKey()});
+  for (const online::JoinLink& link : links) out_ << "join " << FormatJoinLink(link) << '\n';
+  if (bridge_.Site().empty()) {
+    out_.flush();
+    return;
+  }
+  const auto page = [this](const online::JoinLink& link) { return "http://" + link.Authority() + "/" + AccessKey() + "/"; };
+  for (const online::JoinLink& link : links) out_ << "open " << page(link) << '\n';
+  // A code of this computer's own address would lead a phone nowhere.
+  const bool reachable = !asio::ip::make_address(links.front().host).is_loopback();
+  if (options_.qr_code && reachable) {
+    if (const std::optional<std::vector<std::string>> code = TerminalQrCode(page(links.front()))) {
+      out_ << "scan to open " << page(links.front()) << " on a phone:\n";
+      for (const std::string& line : *code) out_ << line << '\n';
+    }
+  }
+  out_.flush();
 }
 
 int Relay::Run() {

@@ -25,17 +25,21 @@ struct RelayOptions {
   int max_connections = 100;
   // How long a seat that has gone keeps holding the others back, in milliseconds.
   int grace_ms = 3000;
+  // The page's address also as a QR code, drawn for a terminal, for a phone's camera.
+  bool qr_code = false;
 };
 
 class Relay {
  public:
-  // `out` gets the join link first and `session ended at T` last; `log` one line per
-  // peer that comes, goes or is refused.
+  // `out` gets the join links first (one for each address of this computer's networks
+  // when it listens on all of them), the page's addresses and their QR code when it
+  // serves the page, and `session ended at T` last; `log` one line per peer that comes,
+  // goes or is refused.
   Relay(const RelayOptions& options, std::ostream& out, std::ostream& log);
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
 
-  // Opens the port and prints the join link. When the relay cannot start, says why on
+  // Opens the port and prints the join links. When the relay cannot start, says why on
   // `log` and returns the exit status: 2 for a wrong option, 1 for a port it cannot have.
   std::optional<int> Listen();
   // The port listened on (the one picked, for port 0) and the key, once listening.
@@ -49,6 +53,8 @@ class Relay {
   asio::io_context& Io() { return io_; }
 
  private:
+  void PrintLinks(const asio::ip::address& listened);
+
   RelayOptions options_;
   std::ostream& out_;
   std::ostream& log_;

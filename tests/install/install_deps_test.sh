@@ -36,7 +36,7 @@ run env PKG_CONFIG_LIBDIR="$work/no-pc-files" PKG_CONFIG_PATH=
 status=$?
 out=$(cat "$work/out.txt")
 [ "$status" -eq 1 ] || fail "without the libraries, install-deps exited $status: $out"
-for library in sdl2 libpng openssl; do
+for library in sdl2 libpng openssl libqrencode; do
   grep -q "the library $library " <<<"$out" || fail "the missing $library is not named: $out"
 done
 grep -q "libsdl2-dev" <<<"$out" || fail "the Debian packages are not named: $out"
