@@ -217,8 +217,10 @@ constexpr Option kOptions[] = {
      "by a wss:// link through a web server that adds TLS (wss://HOST[:PORT]/[PATH/]KEY, port 443 "
      "by default). The server's certificate must be one this computer trusts, for that HOST: the "
      "system's certificates, or those of the file SSL_CERT_FILE or the folder SSL_CERT_DIR names "
-     "(a private authority's). In the window the player plays from the keyboard; headless, the "
-     "player types the keys of the --keys script at their times.",
+     "(a private authority's). In the window the player plays from the keyboard, and the window "
+     "says beside the picture which seat it plays and its runner's colour (or that it watches), "
+     "whom the game waits for, and who comes and goes; headless, the player types the keys of the "
+     "--keys script at their times.",
      [](CommandLine& c, std::string_view value) { c.join_link = JoinLinkOption("--join", value); }},
 
     {"--watch", "LINK", false,

@@ -18,6 +18,23 @@ namespace vingurkas {
 // dropped link) runs as fast as it can until it has caught up, as a headless replay does.
 inline constexpr VirtualTime kCatchUpBehind = kBaseRateHz / 2;
 
+// How a seat's player stands, as the relay last said.
+enum class SeatPresence : std::uint8_t {
+  Open,      // nobody has taken the seat yet
+  Playing,   // its peer is connected
+  Away,      // its peer's link has gone; the seat still holds the others through the grace
+  Gone,      // its peer has gone and the game goes on without it
+  Finished,  // its peer has seen the program end
+};
+
+// Who is in the session: each seat, seat s at s - 1 (none before the relay has said),
+// and how many watch.
+struct SessionRoster {
+  std::vector<SeatPresence> seats;
+  int watchers = 0;
+  friend bool operator==(const SessionRoster&, const SessionRoster&) = default;
+};
+
 class SessionKeys : public SyncLimit {
  public:
   virtual void Begin(Machine& machine) = 0;
@@ -33,6 +50,10 @@ class SessionKeys : public SyncLimit {
   // Whom the frontier waits for, bit s-1 for seat s; none while the relay itself is
   // away.
   virtual std::uint8_t WaitingFor() const = 0;
+  // Whether the link to the relay has dropped and is being opened again.
+  virtual bool RelayAway() const = 0;
+  // Who is in the session, as the relay last said.
+  virtual const SessionRoster& Presence() const = 0;
   // This peer's seat (0 watching) and the session's number of seats.
   virtual int Seat() const = 0;
   virtual int Seats() const = 0;

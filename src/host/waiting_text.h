@@ -6,8 +6,12 @@
 
 namespace vingurkas {
 
-// "waiting for seat 2", "... seats 1 and 3", "... seats 1, 2 and 3": bit s-1 of `seats`
-// stands for seat s. With no seat named the relay itself holds the game back.
+// "seat 2", "seats 1 and 3", "seats 1, 2 and 3": bit s-1 of `seats` stands for seat s;
+// empty for none.
+std::string NamedSeats(std::uint8_t seats);
+
+// "waiting for seat 2", "... seats 1 and 3", "... seats 1, 2 and 3". With no seat named
+// the relay itself holds the game back.
 std::string WaitingText(std::uint8_t seats);
 
 }  // namespace vingurkas

@@ -12,6 +12,17 @@ namespace {
 // How long one wait for the welcome lasts before the peer looks whether it was stopped.
 constexpr std::chrono::milliseconds kWelcomeWaitStep{100};
 
+SeatPresence PresenceOf(SeatState state) {
+  switch (state) {
+    case SeatState::Open: return SeatPresence::Open;
+    case SeatState::Playing: return SeatPresence::Playing;
+    case SeatState::Away: return SeatPresence::Away;
+    case SeatState::Gone: return SeatPresence::Gone;
+    case SeatState::Finished: return SeatPresence::Finished;
+  }
+  return SeatPresence::Open;
+}
+
 }  // namespace
 
 TimeOfDay StartOf(const Welcome& welcome) { return TimeOfDayFromHundredths(welcome.start_hundredths); }
@@ -85,7 +96,7 @@ bool PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
     if (const auto* end = std::get_if<End>(&*message); end && !HasEveryKey()) return StopWith(end->reason);
     if (const auto* roster = std::get_if<Roster>(&*message)) {
       sound = static_cast<int>(roster->seats.size()) == session_.WelcomeMessage().seats;
-      if (sound && roster_) roster_(*roster);
+      if (sound) TakeRoster(*roster);
     }
     if (const auto* welcome = std::get_if<Welcome>(&*message)) {
       // Only a link that came back is welcomed again, and only into the same session.
@@ -99,6 +110,13 @@ bool PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
   if (!DeliverFinalKeys(machine)) return false;
   if (link_->Lost() && !HasEveryKey()) return StopWith("lost the relay at " + FormatReportSeconds(machine.Now()));
   return true;
+}
+
+void PeerDriver::TakeRoster(const online::Roster& roster) {
+  roster_.seats.clear();
+  for (const SeatState state : roster.seats) roster_.seats.push_back(PresenceOf(state));
+  roster_.watchers = roster.watchers;
+  if (on_roster_) on_roster_(roster);
 }
 
 bool PeerDriver::DeliverFinalKeys(Machine& machine) {

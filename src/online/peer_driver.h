@@ -65,11 +65,13 @@ class PeerDriver final : public SessionKeys {
   // Tells the relay how the run ended, unless the session ended it.
   std::optional<std::string> Finish(VirtualTime at, bool ended) override;
   // Called with who is connected each time the relay says it has changed.
-  void OnRoster(std::function<void(const Roster&)> roster) { roster_ = std::move(roster); }
+  void OnRoster(std::function<void(const online::Roster&)> roster) { on_roster_ = std::move(roster); }
 
   VirtualTime FrontierAt() const override { return session_.FrontierAt(); }
   // While the link is away nobody is waited for but the relay.
   std::uint8_t WaitingFor() const override { return link_->Away() ? 0 : session_.WaitingFor(); }
+  bool RelayAway() const override { return link_->Away(); }
+  const SessionRoster& Presence() const override { return roster_; }
   int Seat() const override { return session_.WelcomeMessage().seat; }
   int Seats() const override { return session_.WelcomeMessage().seats; }
   const std::vector<StampedKey>& LogKeys() const override { return had_; }
@@ -84,6 +86,7 @@ class PeerDriver final : public SessionKeys {
   bool DeliverFinalKeys(Machine& machine);
   bool Take(Machine& machine, std::chrono::milliseconds wait);
   bool StopWith(const std::string& problem);
+  void TakeRoster(const online::Roster& roster);
 
   // A seat's keys and horizon, as far as the program has come.
   void SendSeatReport(VirtualTime now, bool waiting);
@@ -97,7 +100,8 @@ class PeerDriver final : public SessionKeys {
   std::vector<StampedKey> had_;  // every key of the log so far, for a rejoin to check
   std::vector<std::uint64_t> fingerprints_;  // second s at s - 1, for a rejoin to resend
   std::optional<std::string> problem_;
-  std::function<void(const Roster&)> roster_;
+  SessionRoster roster_;
+  std::function<void(const online::Roster&)> on_roster_;
 };
 
 }  // namespace vingurkas::online

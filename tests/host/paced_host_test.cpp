@@ -162,6 +162,8 @@ class SteppedSession final : public SessionKeys {
   }
   VirtualTime FrontierAt() const override { return limit_; }
   std::uint8_t WaitingFor() const override { return 0b10; }
+  bool RelayAway() const override { return false; }
+  const SessionRoster& Presence() const override { return roster_; }
   int Seat() const override { return 1; }
   int Seats() const override { return 2; }
   const std::vector<StampedKey>& LogKeys() const override { return log_; }
@@ -176,6 +178,7 @@ class SteppedSession final : public SessionKeys {
   VirtualTime limit_ = 5 * kDefaultSyncInterval;
   int waits_ = 0;
   std::vector<StampedKey> log_;
+  SessionRoster roster_;
 };
 
 TEST(PacedHost, OnlineSyncPointsKeepToTheSessionAndWaitThereForItToMoveOn) {

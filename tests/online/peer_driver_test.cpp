@@ -120,6 +120,8 @@ TEST(PeerDriver, RunsUpToTheFrontierAndTakesEveryKeyOfTheLogOnce) {
   EXPECT_EQ(Stamps(peer.Delivered()), Stamps(expected));
   EXPECT_EQ(FingerprintSeconds(seats.seat_one.Sent()), (std::vector<std::uint32_t>{1, 2}));
   EXPECT_TRUE(seats.relay.Refusals().empty());
+  // Who is connected, as the relay said it, for the host to show.
+  EXPECT_EQ(peer.driver.Presence(), (SessionRoster{{SeatPresence::Playing, SeatPresence::Playing}, 0}));
 }
 
 TEST(PeerDriver, BackFromADroppedLinkItSkipsTheResentLogResendsItsFingerprintsAndAsksAgainForWhatWasLost) {
@@ -142,8 +144,10 @@ TEST(PeerDriver, BackFromADroppedLinkItSkipsTheResentLogResendsItsFingerprintsAn
       seat_one.Drop();
       dropped = true;
       away_for = 5;
-    } else if (away_for > 0 && --away_for == 0) {
-      seat_one.Return();
+    } else if (away_for > 0) {
+      EXPECT_TRUE(peer.driver.RelayAway());
+      EXPECT_EQ(peer.driver.WaitingFor(), 0) << "while away it waits for the relay alone";
+      if (--away_for == 0) seat_one.Return();
     }
   };
   const ProgramResult result = peer.Run();

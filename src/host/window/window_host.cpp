@@ -20,6 +20,7 @@
 #include "host/window/display_loss.h"
 #include "host/window/sound_device.h"
 #include "host/window/window_controllers.h"
+#include "host/window/window_status.h"
 #include "services/machine.h"
 
 namespace vingurkas {
@@ -93,6 +94,7 @@ class SdlWindowHost final : public WindowHost {
   }
 
   std::int64_t PicturesPresented() const override { return presented_; }
+  const std::vector<StatusLine>& LinesPresented() const override { return lines_presented_; }
 
  private:
   // The end shots and the recording; what could not be written.
@@ -120,10 +122,12 @@ class SdlWindowHost final : public WindowHost {
   std::int64_t WallNanoseconds() const override { return clock_.Nanoseconds(); }
 
   // The frontier holds the game back: once it has for more than a moment, the title
-  // bar, outside the game's pixels, says for whom.
+  // bar and the lines beside the picture, outside the game's pixels, say for whom. The
+  // game draws nothing meanwhile, so the window shows the lines itself as they change.
   void SessionWaits(Machine& machine, std::optional<std::uint8_t> seats) override {
     if (!seats) {
       waiting_since_ns_.reset();
+      held_for_.reset();
       SetTitleNote({});
       return;
     }
@@ -131,7 +135,20 @@ class SdlWindowHost final : public WindowHost {
     AtSyncPoint(machine);
     const std::int64_t now = clock_.Nanoseconds();
     if (!waiting_since_ns_) waiting_since_ns_ = now;
-    if (now - *waiting_since_ns_ >= kWaitShownAfterNanoseconds) SetTitleNote(WaitingText(*seats));
+    if (now - *waiting_since_ns_ >= kWaitShownAfterNanoseconds) {
+      held_for_ = seats;
+      SetTitleNote(WaitingText(*seats));
+    }
+    LookAtStatus();
+    if (redraw_) ShowPicture(machine);
+  }
+
+  // The lines beside the picture as they stand now; a change is drawn with the next
+  // picture shown.
+  void LookAtStatus() {
+    const std::int64_t now = clock_.Nanoseconds();
+    if (!notice_.empty() && now >= notice_until_ns_) notice_.clear();
+    if (status_.Update(Online(), held_for_, notice_, now)) redraw_ = true;
   }
   void SetTitleNote(const std::string& note) {
     if (note == title_note_ || !WindowStillThere()) return;
@@ -241,10 +258,7 @@ class SdlWindowHost final : public WindowHost {
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
     // The window's events may have told of its loss: then it is not drawn again.
     if (DisplayLoss()) machine.Stop();
-    if (!notice_.empty() && clock_.Nanoseconds() >= notice_until_ns_) {
-      notice_.clear();
-      redraw_ = true;
-    }
+    LookAtStatus();
     const PictureNews news = ShowPicture(machine);
     if (keys_arrived || news == PictureNews::Shown) return Activity::Busy;
     return news == PictureNews::Pending ? Activity::Steady : Activity::Quiet;
@@ -261,7 +275,10 @@ class SdlWindowHost final : public WindowHost {
     const Display& display = machine.TakePicture();
     if (!redraw_ && shown_.Matches(display)) return PictureNews::Same;
     if (!WindowStillThere()) return PictureNews::None;
-    picture_->Show(display, notice_);
+    std::vector<WindowPicture::Line> lines;
+    for (const StatusLine& line : status_.Lines()) lines.push_back({line.text, ToArgb(DefaultPalette()[line.color])});
+    picture_->Show(display, lines);
+    lines_presented_ = status_.Lines();
     shown_.Remember(display);
     ++presented_;
     redraw_ = false;
@@ -272,6 +289,9 @@ class SdlWindowHost final : public WindowHost {
 
   WallClock clock_;
   std::optional<std::int64_t> waiting_since_ns_;
+  std::optional<std::uint8_t> held_for_;  // whom the frontier holds the game back for, once it has for a moment
+  WindowStatus status_;
+  std::vector<StatusLine> lines_presented_;
   std::string title_note_;
   std::string record_path_;
   ShotSchedule shots_;

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/paced_host.h"
 #include "host/window/window_picture.h"
+#include "host/window/window_status.h"
 
 namespace vingurkas {
 
@@ -26,6 +28,8 @@ class WindowHost : public PacedHost {
  public:
   // The pictures the window has presented so far; one drawn again the same is not.
   virtual std::int64_t PicturesPresented() const = 0;
+  // The lines beside the picture presented last.
+  virtual const std::vector<StatusLine>& LinesPresented() const = 0;
 
  protected:
   using PacedHost::PacedHost;

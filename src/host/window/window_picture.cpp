@@ -102,7 +102,7 @@ struct WindowPicture::Impl {
   }
 
   // The text in the 8 x 16 font, each lit run of a glyph row one rectangle.
-  void DrawNotice(std::string_view text, const NoticePlace& place) {
+  void DrawLine(std::string_view text, std::uint32_t argb, const NoticePlace& place) {
     const int s = place.scale;
     if (place.over_picture) {
       const SDL_Rect back{place.x - 2 * s, place.y - 2 * s, static_cast<int>(text.size()) * kGlyphWidth * s + 4 * s,
@@ -128,7 +128,8 @@ struct WindowPicture::Impl {
         }
       }
     }
-    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
+                           static_cast<Uint8>(argb), 255);
     SDL_RenderFillRects(renderer, lit.data(), static_cast<int>(lit.size()));
   }
 };
@@ -174,17 +175,14 @@ std::unique_ptr<WindowPicture> WindowPicture::Open(const WindowOptions& options,
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
-  int scale = options.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{0, 0, 1280, 960};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1280, 960};
-    scale = DefaultWindowScale(usable.w, usable.h);
-  }
+  SDL_Rect usable{0, 0, 1280, 1024};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 1280, 1024};
+  const int scale = options.scale > 0 ? options.scale : DefaultWindowScale(usable.w, usable.h);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   // Full screen from the start: hidden until it covers the display.
   if (options.fullscreen) flags |= SDL_WINDOW_HIDDEN;
   impl->window = SDL_CreateWindow("vingurkas", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                                  480 * scale, flags);
+                                  WindowHeightWithBands(scale, usable.h), flags);
   if (impl->window == nullptr) {
     error = SDL_GetError();
     return nullptr;
@@ -203,7 +201,7 @@ std::unique_ptr<WindowPicture> WindowPicture::Open(const WindowOptions& options,
   return std::unique_ptr<WindowPicture>(new WindowPicture(std::move(impl)));
 }
 
-void WindowPicture::Show(const Display& display, std::string_view notice) {
+void WindowPicture::Show(const Display& display, const std::vector<Line>& lines) {
   SDL_Renderer* renderer = impl_->renderer;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
@@ -215,10 +213,13 @@ void WindowPicture::Show(const Display& display, std::string_view notice) {
     impl_->Upload(display, layout);
     impl_->Draw(layout);
   }
-  if (!notice.empty()) {
-    // Both modes fill the same 4:3 rectangle, so the notice stays put when the mode changes.
+  if (!lines.empty()) {
+    // Both modes fill the same 4:3 rectangle, so the lines stay put when the mode changes.
     const PictureRect shown = LayOutPicture(640, 480, output_width, output_height).shown;
-    impl_->DrawNotice(notice, PlaceNotice(shown, output_width, output_height, static_cast<int>(notice.size())));
+    std::vector<int> columns;
+    for (const Line& line : lines) columns.push_back(static_cast<int>(line.text.size()));
+    const std::vector<NoticePlace> places = PlaceStatus(shown, output_width, output_height, columns);
+    for (std::size_t i = 0; i < places.size(); ++i) impl_->DrawLine(lines[i].text, lines[i].argb, places[i]);
   }
   SDL_RenderPresent(renderer);
 }

@@ -63,10 +63,19 @@ void DrawTexture(const Display& display, const PictureLayout& layout, std::uint3
 // fits the desktop's usable area (never less than 1).
 int DefaultWindowScale(int desktop_width, int desktop_height);
 
-// Where a notice of `columns` characters of the 8 x 16 font goes, each font pixel
-// `scale` output pixels square: in a black band beside, above or below the picture
-// when one holds it, else over the picture's top left corner, on black. The notice is
-// as large as a character of the game's 640 x 480 screen where it fits, smaller where not.
+// The black bands above and below the picture that a window opened by the program has,
+// where the desktop leaves room for them, so that what the window says beside the
+// picture never covers it: each holds one line of the 8 x 16 font.
+inline constexpr int kStatusBandHeight = 32;
+// The height of such a window at `scale` on a desktop `desktop_height` tall.
+int WindowHeightWithBands(int scale, int desktop_height);
+
+// Where the lines beside the picture go, each of `columns` characters of the 8 x 16
+// font, each font pixel `scale` output pixels square: all of them in a black band
+// beside the picture when one holds them; else in the bands above and below it, the
+// first line above, as many as those hold (the later lines are left out); else over
+// the picture's top left corner, on black. The lines are as large as a character of
+// the game's 640 x 480 screen where they fit, smaller where not.
 struct NoticePlace {
   int x = 0;
   int y = 0;
@@ -74,7 +83,8 @@ struct NoticePlace {
   bool over_picture = false;
   friend bool operator==(const NoticePlace&, const NoticePlace&) = default;
 };
-NoticePlace PlaceNotice(const PictureRect& shown, int output_width, int output_height, int columns);
+std::vector<NoticePlace> PlaceStatus(const PictureRect& shown, int output_width, int output_height,
+                                     const std::vector<int>& columns);
 
 // A palette entry as 0xAARRGGBB, at 8 bits a component (ToEightBit).
 std::uint32_t ToArgb(const PaletteEntry& entry);
@@ -92,9 +102,14 @@ class WindowPicture {
   WindowPicture(const WindowPicture&) = delete;
   WindowPicture& operator=(const WindowPicture&) = delete;
 
+  // A line beside the picture: its text and its colour (0xAARRGGBB).
+  struct Line {
+    std::string_view text;
+    std::uint32_t argb = 0xFFFFFFFFu;
+  };
   // Shows the display as it is now (black before the first graphics mode and after the
-  // end), and `notice` beside it when there is one (PlaceNotice).
-  void Show(const Display& display, std::string_view notice = {});
+  // end), and `lines` beside it (PlaceStatus).
+  void Show(const Display& display, const std::vector<Line>& lines = {});
   void ToggleFullScreen();
   // The title bar's text after the program's name; empty for the name alone.
   void SetTitleNote(const std::string& note);

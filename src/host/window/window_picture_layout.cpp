@@ -110,28 +110,57 @@ int DefaultWindowScale(int desktop_width, int desktop_height) {
   return std::clamp(fits, 1, 2);
 }
 
-NoticePlace PlaceNotice(const PictureRect& shown, int output_width, int output_height, int columns) {
+int WindowHeightWithBands(int scale, int desktop_height) {
+  const int picture = 480 * scale;
+  return std::max(picture, std::min(picture + 2 * kStatusBandHeight, desktop_height));
+}
+
+std::vector<NoticePlace> PlaceStatus(const PictureRect& shown, int output_width, int output_height,
+                                     const std::vector<int>& columns) {
   constexpr int kMargin = 8;
+  std::vector<NoticePlace> places;
+  if (columns.empty()) return places;
+  const int count = static_cast<int>(columns.size());
+  const int widest = *std::max_element(columns.begin(), columns.end());
   const int preferred = std::max(1, shown.height / 480);
-  const PictureRect bands[] = {
-      {0, 0, shown.x, output_height},                                                       // left
-      {0, 0, output_width, shown.y},                                                        // above
-      {shown.x + shown.width, 0, output_width - shown.x - shown.width, output_height},    // right
-      {0, shown.y + shown.height, output_width, output_height - shown.y - shown.height},  // below
+  const PictureRect sides[] = {
+      {0, 0, shown.x, output_height},                                                     // left
+      {shown.x + shown.width, 0, output_width - shown.x - shown.width, output_height},  // right
   };
   for (int scale = preferred; scale >= 1; --scale) {
-    const int width = columns * kGlyphWidth * scale;
-    const int height = 16 * scale;
-    for (const PictureRect& band : bands) {
+    const int width = widest * kGlyphWidth * scale;
+    const int height = count * 16 * scale;
+    for (const PictureRect& band : sides) {
       if (width + 2 * kMargin > band.width || height + 2 * kMargin > band.height) continue;
-      const bool beside = band.height == output_height;
-      if (beside) return {band.x + (band.width - width) / 2, band.y + kMargin, scale, false};
-      return {shown.x + kMargin, band.y + (band.height - height) / 2, scale, false};
+      for (int i = 0; i < count; ++i) places.push_back({band.x + (band.width - width) / 2, band.y + kMargin + i * 16 * scale, scale, false});
+      return places;
     }
   }
+  const PictureRect above{0, 0, output_width, shown.y};
+  const PictureRect below{0, shown.y + shown.height, output_width, output_height - shown.y - shown.height};
+  // How many lines a band holds at `scale`, each centred in the band's height.
+  const auto rows = [&](const PictureRect& band, int scale) {
+    if (widest * kGlyphWidth * scale + 2 * kMargin > band.width) return 0;
+    return std::max(0, (band.height - 2 * kMargin) / (16 * scale));
+  };
+  for (int scale = preferred; scale >= 1; --scale) {
+    const int above_rows = rows(above, scale);
+    const int below_rows = rows(below, scale);
+    if (above_rows + below_rows < count && scale > 1) continue;
+    if (above_rows + below_rows == 0) break;
+    const auto fill = [&](const PictureRect& band, int band_rows) {
+      const int taken = std::min(band_rows, count - static_cast<int>(places.size()));
+      const int top = band.y + (band.height - taken * 16 * scale) / 2;
+      for (int i = 0; i < taken; ++i) places.push_back({shown.x + kMargin, top + i * 16 * scale, scale, false});
+    };
+    fill(above, above_rows);
+    fill(below, below_rows);
+    return places;
+  }
   int scale = preferred;
-  while (scale > 1 && columns * kGlyphWidth * scale + 2 * kMargin > shown.width) --scale;
-  return {shown.x + kMargin, shown.y + kMargin, scale, true};
+  while (scale > 1 && widest * kGlyphWidth * scale + 2 * kMargin > shown.width) --scale;
+  for (int i = 0; i < count; ++i) places.push_back({shown.x + kMargin, shown.y + kMargin + i * 20 * scale, scale, true});
+  return places;
 }
 
 std::uint32_t ToArgb(const PaletteEntry& entry) {

@@ -42,8 +42,8 @@ class WindowNotice : public ::testing::Test {
     unsetenv("SDL_VIDEODRIVER");
   }
 
-  Output Shown(std::string_view notice) {
-    picture_->Show(machine_.machine.display, notice);
+  Output Shown(std::vector<WindowPicture::Line> lines) {
+    picture_->Show(machine_.machine.display, lines);
     SDL_Renderer* renderer = SDL_GetRenderer(window_);
     Output out;
     SDL_GetRendererOutputSize(renderer, &out.width, &out.height);
@@ -78,10 +78,10 @@ bool Inside(const PictureRect& inner, const PictureRect& outer) {
 
 TEST_F(WindowNotice, StandsInTheBlackBesideThePictureAndLeavesThePictureWhole) {
   SDL_SetWindowSize(window_, 960, 480);
-  const Output with = Shown("Pultelis 2");
+  const Output with = Shown({{"Pultelis 2"}});
   ASSERT_EQ(with.width, 960);
   const PictureRect picture = LayOutPicture(640, 480, 960, 480).shown;  // x 160 .. 799
-  const NoticePlace place = PlaceNotice(picture, 960, 480, 10);
+  const NoticePlace place = PlaceStatus(picture, 960, 480, {10}).at(0);
   const PictureRect text = WhiteBox(with);
   ASSERT_GT(text.width, 0) << "no notice shown";
   EXPECT_TRUE(Inside(text, {place.x, place.y, 10 * 8 * place.scale, 16 * place.scale}));
@@ -90,12 +90,32 @@ TEST_F(WindowNotice, StandsInTheBlackBesideThePictureAndLeavesThePictureWhole) {
   EXPECT_EQ(with.At(picture.x, 0), 0xFF0000AAu);
   EXPECT_EQ(with.At(picture.x + picture.width - 1, 479), 0xFF0000AAu);
 
-  const Output without = Shown("");
+  const Output without = Shown({});
   EXPECT_EQ(WhiteBox(without).width, 0) << "the notice outlives its moment";
 }
 
+TEST_F(WindowNotice, AtTheWindowsOwnSizeTheLinesStandInBandsAboveAndBelowThePicture) {
+  // What the window says online: its seat above the picture, what goes on below.
+  const Output out = Shown({{"Seat 1 of 3: red runner", 0xFFFF5555u}, {"waiting for seat 2"}});
+  ASSERT_EQ(out.width, 640);
+  ASSERT_EQ(out.height, 480 + 2 * kStatusBandHeight);
+  const PictureRect picture = LayOutPicture(640, 480, out.width, out.height).shown;
+  ASSERT_EQ(picture.y, kStatusBandHeight);
+  const PictureRect below = WhiteBox(out);
+  ASSERT_GT(below.width, 0) << "the second line is not shown";
+  EXPECT_GE(below.y, picture.y + picture.height);
+  int red_rows_above = 0;
+  for (int y = 0; y < picture.y; ++y) red_rows_above += std::count(&out.argb[y * out.width], &out.argb[(y + 1) * out.width], 0xFFFF5555u) > 0;
+  EXPECT_GT(red_rows_above, 8) << "the seat line, in its runner's colour, is not above the picture";
+  // The picture itself is whole: blue to its corners.
+  EXPECT_EQ(out.At(picture.x, picture.y), 0xFF0000AAu);
+  EXPECT_EQ(out.At(picture.x + picture.width - 1, picture.y + picture.height - 1), 0xFF0000AAu);
+  for (int x = 0; x < 640; ++x) ASSERT_EQ(out.At(x, picture.y + 8), 0xFF0000AAu) << x;
+}
+
 TEST_F(WindowNotice, GoesOverThePicturesCornerOnBlackWhenThereIsNoRoomBesideIt) {
-  const Output out = Shown("Pultelis 1 atjungtas");
+  SDL_SetWindowSize(window_, 640, 480);
+  const Output out = Shown({{"Pultelis 1 atjungtas"}});
   ASSERT_EQ(out.width, 640);
   const PictureRect text = WhiteBox(out);
   ASSERT_GT(text.width, 0) << "no notice shown";

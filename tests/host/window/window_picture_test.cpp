@@ -130,28 +130,41 @@ TEST(DrawTexture, LooksEveryPixelUpInThePaletteWhenNothingIsMixed) {
   EXPECT_EQ(texels[640], 0x12345678u);  // past the row: untouched
 }
 
-TEST(PlaceNotice, GoesIntoABlackBandWhereOneHoldsItAndOverThePictureWhereNone) {
+TEST(PlaceStatus, GoesIntoABlackBandWhereOneHoldsItAndOverThePictureWhereNone) {
   struct Case {
     const char* name;
-    int output_width, output_height, columns;
-    NoticePlace place;
+    int output_width, output_height;
+    std::vector<int> columns;
+    std::vector<NoticePlace> places;
   };
   const Case cases[] = {
       // Bands of 240 beside a picture 2.25 times 480 tall: twice the font, centred in the left band.
-      {"wide screen", 1920, 1080, 10, {(240 - 160) / 2, 8, 2, false}},
+      {"wide screen", 1920, 1080, {10}, {{(240 - 160) / 2, 8, 2, false}}},
       // 20 columns at twice the font are 320 wide, more than the band: once the font.
-      {"wide screen, a long notice", 1920, 1080, 20, {(240 - 160) / 2, 8, 1, false}},
+      {"wide screen, a long notice", 1920, 1080, {20}, {{(240 - 160) / 2, 8, 1, false}}},
+      // Every line in the band, one under the other, left-aligned on the widest.
+      {"wide screen, three lines", 1920, 1080, {10, 6, 8}, {{40, 8, 2, false}, {40, 8 + 32, 2, false}, {40, 8 + 64, 2, false}}},
       // 120 above a picture of 1280 x 960: in the band above, level with the picture's left edge.
-      {"tall window", 1280, 1200, 10, {8, (120 - 32) / 2, 2, false}},
+      {"tall window", 1280, 1200, {10}, {{8, (120 - 32) / 2, 2, false}}},
+      // The program's own window: a band of 32 above and one below, a line in each.
+      {"bands above and below", 640, 480 + 2 * 32, {20, 20}, {{8, (32 - 16) / 2, 1, false}, {8, 32 + 480 + 8, 1, false}}},
+      {"more lines than the bands hold", 640, 480 + 2 * 32, {20, 20, 20}, {{8, 8, 1, false}, {8, 520, 1, false}}},
       // A band of 20 holds no 16 rows and two margins of 8.
-      {"band too thin", 1280, 1000, 10, {8, 20 + 8, 2, true}},
-      {"no band at all", 1280, 960, 10, {8, 8, 2, true}},
-      {"a small window, no band", 640, 480, 10, {8, 8, 1, true}},
+      {"band too thin", 1280, 1000, {10}, {{8, 20 + 8, 2, true}}},
+      {"no band at all", 1280, 960, {10}, {{8, 8, 2, true}}},
+      {"a small window, no band", 640, 480, {10, 12}, {{8, 8, 1, true}, {8, 8 + 20, 1, true}}},
   };
   for (const Case& c : cases) {
     const PictureRect shown = LayOutPicture(640, 480, c.output_width, c.output_height).shown;
-    EXPECT_EQ(PlaceNotice(shown, c.output_width, c.output_height, c.columns), c.place) << c.name;
+    EXPECT_EQ(PlaceStatus(shown, c.output_width, c.output_height, c.columns), c.places) << c.name;
   }
+}
+
+TEST(WindowHeightWithBands, AddsTheBandsWhereTheDesktopHasRoomForThem) {
+  EXPECT_EQ(WindowHeightWithBands(2, 1050), 960 + 64);
+  EXPECT_EQ(WindowHeightWithBands(2, 1000), 1000);  // thinner bands: the lines go over the picture
+  EXPECT_EQ(WindowHeightWithBands(2, 960), 960);
+  EXPECT_EQ(WindowHeightWithBands(1, 600), 480 + 64);
 }
 
 TEST(DefaultWindowScale, IsTwiceUnlessTheDesktopIsSmaller) {

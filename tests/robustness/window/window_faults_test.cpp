@@ -269,7 +269,8 @@ TEST_F(WindowFaults, FullScreenWithoutAWindowManagerCoversTheWholeDisplay) {
   using testing::XPlace;
   using testing::XPlaceOfWindow;
   const XPlace screen{0, 0, 1280, 1024};
-  const XPlace window{320, 272, 640, 480};
+  // Its own window holds the picture and a band above and below it for what it says.
+  const XPlace window{320, (1024 - 544) / 2, 640, 480 + 2 * kStatusBandHeight};
   picture->Show(*display);
   EXPECT_EQ(XPlaceOfWindow("vingurkas", screen), screen) << "started full screen";
   picture->ToggleFullScreen();
