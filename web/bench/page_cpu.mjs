@@ -1,7 +1,9 @@
 // What the page costs the computer, measured, not judged: the CPU time of all the
 // browser's processes (from /proc) and of the page's main thread (CDP's TaskDuration) over
 // a few seconds on screens that wait for a key and in play, alone and as an online seat;
-// and the time from the page's load to its seat in a session on this computer.
+// the time from the page's load to its seat in a session on this computer; and from a key
+// press to the picture it changes (the score entry, whose picture changes only at a key),
+// alone and as an online seat at an input delay of 60 ms.
 //
 //   node web/bench/page_cpu.mjs [SECONDS]      (after make web; Linux only)
 //
@@ -78,6 +80,29 @@ async function measure(page, what) {
               `pictures, ${after.syncs - before.status.syncs} sync points, ${after.waits - before.status.waits} waits`);
 }
 
+// Presses Right at the score entry `count` times, a while apart, and gives the time from
+// each keydown (its event's own stamp) to the first picture the page showed after it.
+async function keyToPicture(page, what, count = 15) {
+  const cdp = await page.context().newCDPSession(page);
+  await page.evaluate(() => {
+    window.keyDownAt = null;
+    document.addEventListener('keydown', (event) => { window.keyDownAt = event.timeStamp; }, { capture: true });
+  });
+  const times = [];
+  for (let i = 0; i < count; i += 1) {
+    await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code: 'ArrowRight', key: 'ArrowRight', windowsVirtualKeyCode: 39 });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ArrowRight', key: 'ArrowRight', windowsVirtualKeyCode: 39 });
+    const handle = await page.waitForFunction(() => window.keyDownAt !== null &&
+      window.vingurkas.figures.picture > window.keyDownAt && window.vingurkas.figures.picture - window.keyDownAt);
+    times.push(await handle.jsonValue());
+    await page.evaluate(() => { window.keyDownAt = null; });
+    await page.waitForTimeout(250);
+  }
+  times.sort((a, b) => a - b);
+  const at = (q) => times[Math.min(times.length - 1, Math.floor(q * times.length))].toFixed(1);
+  console.log(`${what}: key to picture min ${at(0)} / median ${at(0.5)} / max ${at(1)} ms of ${count} presses`);
+}
+
 async function openPage(address) {
   const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
   const page = await context.newPage();
@@ -99,6 +124,7 @@ try {
     await page.click('#overlay');
     await page.waitForFunction((t) => window.vingurkas.status()?.seconds > t, atLeast);
     await measure(page, what);
+    if (keys === toScore) await keyToPicture(page, what);
     await page.context().close();
   }
 
@@ -123,6 +149,21 @@ try {
   await page.waitForFunction(() => window.vingurkas.status()?.seconds > 14);
   await measure(page, 'seat 2, in play');
   await page.context().close();
+
+  // As seat 2 at the score entry, with seat 1 typing only the dialogue up to it.
+  const scoreKeys = path.join(scratch, 'score.keys');
+  fs.writeFileSync(scoreKeys, toScore.slice(1).join('\n'));
+  const delayed = startGame(['--relay', '--listen', '127.0.0.1:0', '--seats', '2', '--wait', '--delay', '60',
+                             '--start', '10:00:00.00']);
+  const [line] = await new Promise((resolve) => readline.createInterface({ input: delayed.stdout })
+    .once('line', (text) => resolve([text])));
+  const delayedLink = /^join (\S+)$/.exec(line)[1];
+  startGame(['--headless', '--join', delayedLink, '--keys', scoreKeys, '--until', '120']);
+  const scorePage = await openPage(`#join=${encodeURIComponent(delayedLink)}`);
+  await scorePage.click('#overlay');
+  await scorePage.waitForFunction(() => window.vingurkas.status()?.seconds > 4);
+  await keyToPicture(scorePage, 'seat 2 online at D = 60 ms, the score entry');
+  await scorePage.context().close();
 } finally {
   for (const child of children) child.kill('SIGKILL');
   await browser.close();

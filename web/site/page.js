@@ -17,7 +17,8 @@ import { onTap } from './tap.js';
 import { createTouchControls } from './touch.js';
 
 const address = readAddress();
-const figures = { ready: null, started: null, title: null };
+// When the program was ready, when it started, when it showed its title and its latest picture.
+const figures = { ready: null, started: null, title: null, picture: null };
 let final = null;    // what the game left when it ended
 let failure = null;  // why the game cannot run, once it cannot
 
@@ -73,6 +74,7 @@ const page = {
   showPicture(rgba, width, height) {
     const now = performance.now();
     showPicture(rgba, width, height);
+    figures.picture = now;
     // The title screen is the game's only one in 320 x 200 before any key.
     if (figures.title === null && width === 320) figures.title = now;
   },
