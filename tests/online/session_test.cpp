@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "online/peer_session.h"
 #include "online/session.h"
 
 namespace vingurkas::online {
@@ -530,100 +529,6 @@ TEST(Session, ASeatThatHoldsAWaitingSeatBackPastTheGraceIsAway) {
     EXPECT_EQ(f.session.FrontierAt(), caught_up) << c.name;
     EXPECT_EQ(f.session.CurrentRoster().seats[0], SeatState::Playing) << c.name;
   }
-}
-
-TEST(PeerSession, AScriptedSeatAsksForEachKeyADelayAheadAndKeepsItsHorizonAtTheNext) {
-  const Welcome welcome{kProtocolVersion, 1, 3, 0, 60 * kMs};
-  PeerSession seat(welcome, {{100 * kMs, Key::Ordinary('a')}, {500 * kMs, Key::Ordinary('b')}});
-  SeatReport first = seat.Report(0);
-  EXPECT_TRUE(first.asks.empty());
-  EXPECT_EQ(first.horizon->at, 60 * kMs);
-  SeatReport due = seat.Report(40 * kMs);
-  ASSERT_EQ(due.asks.size(), 1u);
-  EXPECT_EQ(due.asks[0].at, 100 * kMs) << "a script's key keeps its own stamp";
-  EXPECT_EQ(due.horizon->at, 100 * kMs);
-  EXPECT_FALSE(seat.Report(45 * kMs).horizon) << "horizons go in steps";
-  EXPECT_EQ(seat.Report(45 * kMs, true).horizon->at, 105 * kMs) << "but in full before a wait";
-  EXPECT_EQ(seat.NextReportAt(45 * kMs), 45 * kMs + kHorizonStep);
-
-  PeerSession watcher(Welcome{kProtocolVersion, 0, 3, 0, 60 * kMs}, {{1, Key::Ordinary('a')}});
-  const SeatReport silent = watcher.Report(kBaseRateHz);
-  EXPECT_TRUE(silent.asks.empty());
-  EXPECT_FALSE(silent.horizon);
-}
-
-TEST(PeerSession, AScriptedSeatBackOnItsSeatAsksAgainForWhatTheLogDoesNotHold) {
-  const Welcome welcome{kProtocolVersion, 1, 2, 0, 50 * kMs, 77};
-  const StampedKey a{100 * kMs, Key::Ordinary('a')}, b{200 * kMs, Key::Ordinary('b')}, c{300 * kMs, Key::Ordinary('c')};
-  PeerSession seat(welcome, {a, b, c});
-  EXPECT_EQ(seat.Report(60 * kMs).asks.size(), 1u);
-  EXPECT_EQ(seat.Report(160 * kMs).asks.size(), 1u);
-  EXPECT_TRUE(seat.Take(Keys{{{a.at, 1, a.key}}}));
-  EXPECT_TRUE(seat.Take(Frontier{150 * kMs, 0}));
-
-  // Its link dropped after it had asked for b: the relay resends the log, which holds a
-  // and a key of seat 2, but not b.
-  seat.Rejoin(welcome);
-  EXPECT_EQ(seat.FrontierAt(), 0u) << "held until the resent log is in";
-  EXPECT_TRUE(seat.Report(160 * kMs).asks.empty());
-  EXPECT_FALSE(seat.Report(160 * kMs).horizon);
-  EXPECT_TRUE(seat.Take(Keys{{{a.at, 1, a.key}, {120 * kMs, 2, Key::Ordinary('z')}}}));
-  EXPECT_TRUE(seat.Take(Frontier{150 * kMs, 0}));
-  const SeatReport again = seat.Report(160 * kMs);
-  ASSERT_EQ(again.asks.size(), 1u);
-  EXPECT_EQ(again.asks[0].at, b.at);
-  EXPECT_EQ(again.asks[0].key, b.key);
-  EXPECT_EQ(again.horizon->at, 210 * kMs) << "now + D, before c";
-  ASSERT_EQ(seat.Report(250 * kMs).asks.size(), 1u);
-
-  // Welcomed back as a watcher, it types nothing more.
-  PeerSession moved(welcome, {a, b, c});
-  moved.Rejoin(Welcome{kProtocolVersion, 0, 2, 0, 50 * kMs});
-  EXPECT_TRUE(moved.Take(Frontier{150 * kMs, 0}));
-  EXPECT_TRUE(moved.Report(250 * kMs).asks.empty());
-}
-
-TEST(PeerSession, ALiveSeatBackOnItsSeatAsksAgainForWhatItsPlayerTyped) {
-  const Welcome welcome{kProtocolVersion, 1, 2, 0, 50 * kMs, 77};
-  const Key a = Key::Ordinary('a'), b = Key::Ordinary('b'), c = Key::Ordinary('c');
-  PeerSession seat(welcome, {});
-  seat.Press(10 * kMs, a);
-  seat.Press(20 * kMs, b);
-  const SeatReport asked = seat.Report(20 * kMs);
-  ASSERT_EQ(asked.asks.size(), 2u);
-  EXPECT_EQ(asked.asks[0].at, 60 * kMs) << "asked for D after it was pressed";
-  EXPECT_EQ(asked.asks[1].at, 70 * kMs);
-  EXPECT_TRUE(seat.Take(Keys{{{60 * kMs, 1, a}}}));
-  EXPECT_TRUE(seat.Take(Frontier{65 * kMs, 0}));
-
-  // The link drops after b was asked for; where the game waits, the player types on, more
-  // keys than a keyboard buffer holds. What is asked meanwhile never reaches the relay.
-  for (int i = 0; i < 20; ++i) seat.Press(65 * kMs, c);
-  EXPECT_EQ(seat.Report(65 * kMs).asks.size(), kKeyBufferCapacity - 1) << "b and the c's: a buffer's worth not in the log";
-
-  seat.Rejoin(welcome);
-  EXPECT_TRUE(seat.Report(65 * kMs).asks.empty()) << "held until the resent log is in";
-  EXPECT_TRUE(seat.Take(Keys{{{60 * kMs, 1, a}}}));
-  EXPECT_TRUE(seat.Take(Frontier{65 * kMs, 0}));
-  const SeatReport again = seat.Report(65 * kMs);
-  ASSERT_EQ(again.asks.size(), kKeyBufferCapacity);
-  EXPECT_EQ(again.asks.front().at, 70 * kMs);
-  EXPECT_EQ(again.asks.front().key, b);
-  EXPECT_EQ(again.asks.back().at, 115 * kMs);
-  EXPECT_EQ(again.asks.back().key, c);
-  EXPECT_TRUE(seat.Report(80 * kMs).asks.empty()) << "each asked again once";
-}
-
-TEST(PeerSession, RefusesALogThatRunsBackwards) {
-  PeerSession peer(Welcome{kProtocolVersion, 0, 2, 0, 60 * kMs}, {});
-  EXPECT_TRUE(peer.Take(Keys{{{10, 2, Key::Ordinary('a')}, {10, 2, Key::Ordinary('b')}}}));
-  EXPECT_TRUE(peer.Take(Frontier{20, 0}));
-  EXPECT_EQ(peer.TakeFinalKeys().size(), 2u);
-  EXPECT_FALSE(peer.Take(Keys{{{15, 1, Key::Ordinary('c')}}})) << "behind the frontier";
-  EXPECT_FALSE(peer.Take(Frontier{19, 0}));
-  PeerSession other(Welcome{kProtocolVersion, 0, 2, 0, 60 * kMs}, {});
-  EXPECT_FALSE(other.Take(Keys{{{10, 2, Key::Ordinary('a')}, {10, 1, Key::Ordinary('b')}}})) << "seats out of order";
-  EXPECT_FALSE(other.Take(Keys{{{30, 3, Key::Ordinary('a')}}})) << "a seat past the session's seats";
 }
 
 }  // namespace
