@@ -215,7 +215,8 @@ constexpr Option kOptions[] = {
     {"--join", "LINK", false,
      "Join the game a relay hosts, as a player, by the link it printed (ws://HOST:PORT/KEY), or "
      "by a wss:// link through a web server that adds TLS (wss://HOST[:PORT]/[PATH/]KEY, port 443 "
-     "by default). The server's certificate must be one this computer trusts, for that HOST: the "
+     "by default), or by a link the page gives the others: the page the relay serves "
+     "(http://HOST:PORT/KEY/, or https:// for its wss://), or a page's address with #join=LINK. The server's certificate must be one this computer trusts, for that HOST: the "
      "system's certificates, or those of the file SSL_CERT_FILE or the folder SSL_CERT_DIR names "
      "(a private authority's). In the window the player plays from the keyboard, and the window "
      "says beside the picture which seat it plays and its runner's colour (or that it watches), "
@@ -224,7 +225,7 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, std::string_view value) { c.join_link = JoinLinkOption("--join", value); }},
 
     {"--watch", "LINK", false,
-     "Watch the game a relay hosts, by the link it printed or a wss:// link, as for --join.",
+     "Watch the game a relay hosts, by any of the links --join takes.",
      [](CommandLine& c, std::string_view value) {
        c.join_link = JoinLinkOption("--watch", value);
        c.watch = true;

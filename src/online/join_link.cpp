@@ -53,21 +53,16 @@ std::string FormatJoinLink(const JoinLink& link) {
   return (link.secure ? "wss://" : "ws://") + link.Authority() + link.Target();
 }
 
-std::optional<JoinLink> ParseJoinLink(std::string_view text, std::string& error) {
-  error = QuotedToken(text) + " is not a link ws://HOST:PORT/KEY or wss://HOST[:PORT]/[PATH/]KEY";
+namespace {
+
+// ws://HOST[:PORT]/[PATH/]KEY once its scheme is known, `rest` being what follows it.
+std::optional<JoinLink> ParseSocketLink(bool secure, std::string_view rest) {
   JoinLink link;
-  if (text.starts_with("wss://")) {
-    link.secure = true;
-    text.remove_prefix(6);
-  } else if (text.starts_with("ws://")) {
-    text.remove_prefix(5);
-  } else {
-    return std::nullopt;
-  }
-  const std::size_t slash = text.find('/');
+  link.secure = secure;
+  const std::size_t slash = rest.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
-  const std::string_view authority = text.substr(0, slash);
-  const std::string_view target = text.substr(slash);
+  const std::string_view authority = rest.substr(0, slash);
+  const std::string_view target = rest.substr(slash);
   const std::size_t last_slash = target.rfind('/');
   const std::string_view path = target.substr(0, last_slash + 1);
   const std::string_view key = target.substr(last_slash + 1);
@@ -94,7 +89,7 @@ std::optional<JoinLink> ParseJoinLink(std::string_view text, std::string& error)
     valid_host = std::all_of(host.begin(), host.end(), IsNameCharacter);
   }
   if (!valid_host || host.empty()) return std::nullopt;
-  unsigned value = link.secure ? 443 : 80;
+  unsigned value = secure ? 443 : 80;
   if (port) {
     const auto [end, problem] = std::from_chars(port->data(), port->data() + port->size(), value);
     if (port->empty() || problem != std::errc{} || end != port->data() + port->size() || value == 0 || value > 65535) {
@@ -105,6 +100,82 @@ std::optional<JoinLink> ParseJoinLink(std::string_view text, std::string& error)
   link.port = static_cast<std::uint16_t>(value);
   link.path = std::string(path);
   link.key = std::string(key);
+  return link;
+}
+
+std::optional<JoinLink> ParseRelayLink(std::string_view text) {
+  if (text.starts_with("wss://")) return ParseSocketLink(true, text.substr(6));
+  if (text.starts_with("ws://")) return ParseSocketLink(false, text.substr(5));
+  return std::nullopt;
+}
+
+// A value of an address's settings as the page writes it (encodeURIComponent); none
+// when a % is not followed by two hex digits.
+std::optional<std::string> DecodedSetting(std::string_view value) {
+  std::string decoded;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '%') {
+      decoded += value[i];
+      continue;
+    }
+    unsigned byte = 0;
+    if (value.size() - i < 3) return std::nullopt;
+    const auto [end, problem] = std::from_chars(value.data() + i + 1, value.data() + i + 3, byte, 16);
+    if (problem != std::errc{} || end != value.data() + i + 3) return std::nullopt;
+    decoded += static_cast<char>(byte);
+    i += 2;
+  }
+  return decoded;
+}
+
+// The relay's link a page's address carries in its settings (?join=LINK or #join=LINK,
+// or watch= alike): the page gives the others its own address so.
+std::optional<JoinLink> ParseSettingsLink(std::string_view settings) {
+  std::optional<JoinLink> found;
+  while (!settings.empty()) {
+    const std::size_t amp = settings.find_first_of("&#");
+    const std::string_view part = settings.substr(0, amp);
+    settings = amp == std::string_view::npos ? std::string_view{} : settings.substr(amp + 1);
+    for (const std::string_view role : {"join=", "watch="}) {
+      if (!part.starts_with(role)) continue;
+      const std::optional<std::string> value = DecodedSetting(part.substr(role.size()));
+      // Two links, or one that is none, leave the peer nothing sure to join.
+      if (found || !value) return std::nullopt;
+      found = ParseRelayLink(*value);
+      if (!found) return std::nullopt;
+    }
+  }
+  return found;
+}
+
+// The address of the page: http[s]://HOST[:PORT]/[PATH/]KEY/ as the relay serves it
+// (the KEY without its slash as typed, or the page's index.html), whose relay listens
+// at the same place for the WebSocket; else any page whose settings name the link.
+std::optional<JoinLink> ParsePageLink(bool secure, std::string_view rest) {
+  const std::size_t settings = rest.find_first_of("?#");
+  if (settings != std::string_view::npos) return ParseSettingsLink(rest.substr(settings + 1));
+  if (rest.ends_with("/index.html")) rest.remove_suffix(std::string_view("index.html").size());
+  if (rest.ends_with('/')) rest.remove_suffix(1);
+  return ParseSocketLink(secure, rest);
+}
+
+}  // namespace
+
+std::optional<JoinLink> ParseJoinLink(std::string_view text, std::string& error) {
+  std::optional<JoinLink> link;
+  if (text.starts_with("https://")) {
+    link = ParsePageLink(true, text.substr(8));
+  } else if (text.starts_with("http://")) {
+    link = ParsePageLink(false, text.substr(7));
+  } else {
+    link = ParseRelayLink(text);
+  }
+  if (!link) {
+    error = QuotedToken(text) +
+            " is not a link ws://HOST:PORT/KEY or wss://HOST[:PORT]/[PATH/]KEY, nor the address of its page "
+            "(http[s]://HOST[:PORT]/[PATH/]KEY/, or a page's address with #join=LINK)";
+    return std::nullopt;
+  }
   error.clear();
   return link;
 }

@@ -2,7 +2,7 @@
 // The link a relay prints and its peers join by: ws://HOST:PORT/KEY, where KEY is the
 // session's access key, fresh for every relay and never shown anywhere else. Behind a
 // web server that adds TLS the link is wss://HOST[:PORT]/[PATH/]KEY, the path being
-// where that server passes the relay's connections on.
+// where that server passes the relay's connections on. The page's links lead there too.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,8 +30,12 @@ std::string MakeAccessKey();
 bool TargetHasKey(std::string_view target, std::string_view key);
 
 std::string FormatJoinLink(const JoinLink& link);
-// None, with `error` set, when `text` is not a ws:// or wss:// link with a host and a key.
-// Without a port, ws:// means 80 and wss:// 443.
+// The relay's WebSocket that `text` leads to: a ws:// or wss:// link with a host and a
+// key, or a link the page gives the others, either the page the relay serves
+// (http://HOST:PORT/KEY/, https:// behind a web server that adds TLS, whose relay is
+// ws:// or wss:// at the same place) or any page's address whose settings carry the
+// relay's link (#join=LINK or #watch=LINK, URL-encoded). None, with `error` set, for
+// anything else. Without a port, ws:// and http:// mean 80, wss:// and https:// 443.
 std::optional<JoinLink> ParseJoinLink(std::string_view text, std::string& error);
 
 }  // namespace vingurkas::online

@@ -113,7 +113,7 @@ TEST(FilesBeforeTheRun, NamesThatCannotBeUsedAreRefusedWithStatusTwoAndNothingTo
       {{"--relay", "--seats", "0"}, "--seats: '0' is not a whole number from 1 to 8", false},
       {{"--relay", "--delay", "1001"}, "--delay: '1001' is not a whole number from 1 to 1000", false},
       {{"--relay", "--delay", "-5"}, "--delay: '-5' is not a whole number", false},
-      {{"--join", "http://h:1/K", "--keys", keys}, "--join: 'http://h:1/K' is not a link ws://"},
+      {{"--join", "ftp://h:1/K", "--keys", keys}, "--join: 'ftp://h:1/K' is not a link ws://"},
       {{"--watch", "ws://h:1/\x1b[31m"}, "--watch: 'ws://h:1/\\x1b[31m' is not a link", false},
   };
   const std::map<std::string, std::string> before = Snapshot(dir / "");
