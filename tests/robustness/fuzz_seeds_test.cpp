@@ -3,10 +3,7 @@
 // meant to lead the fuzzer to, and every seed passes the targets' checks.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,18 +12,15 @@
 #include "fuzz/key_script_check.h"
 #include "host/host.h"
 #include "host/key_script.h"
+#include "support/fuzz_inputs_test_support.h"
 
 namespace vingurkas::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = fs::path(VINGURKAS_SOURCE_DIR) / "fuzz" / "corpus";
-
-std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using testing::ReadBytes;
+const fs::path kCorpus = testing::kFuzzCorpus;
 
 // Gap codes: hundredths of a second below 200, then steps of 2 s.
 constexpr std::uint8_t kNoGap = 0;
@@ -112,13 +106,11 @@ std::vector<GameSeed> GameSeeds() {
 }
 
 TEST(FuzzSeeds, TheGameSeedsAreTheirRecipesAndReachTheirScreens) {
-  const bool write = std::getenv("VINGURKAS_WRITE_SEEDS") != nullptr;
   for (const GameSeed& seed : GameSeeds()) {
     SCOPED_TRACE(seed.name);
     const std::vector<std::uint8_t> bytes = EncodeFuzzedRun(seed.start, seed.keys);
-    const fs::path path = kCorpus / "game" / seed.name;
-    if (write) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    EXPECT_EQ(ReadBytes(path), bytes) << "the seed differs from its recipe; VINGURKAS_WRITE_SEEDS=1 writes it";
+    EXPECT_EQ(testing::CommittedSeed("game", seed.name, bytes), bytes)
+        << "the seed differs from its recipe; VINGURKAS_WRITE_SEEDS=1 writes it";
 
     const FuzzReport report = RunFuzzedGame(DecodeFuzzedRun(bytes));
     EXPECT_EQ(report.stages & seed.stages, seed.stages) << std::hex << report.stages;
@@ -127,18 +119,8 @@ TEST(FuzzSeeds, TheGameSeedsAreTheirRecipesAndReachTheirScreens) {
   }
 }
 
-// Every committed input, seeds and inputs the fuzzers once failed on alike.
-std::vector<fs::path> InputsIn(const std::string& target) {
-  std::vector<fs::path> inputs;
-  for (const fs::path& folder : {kCorpus / target, fs::path(VINGURKAS_SOURCE_DIR) / "fuzz" / "regressions" / target}) {
-    if (!fs::exists(folder)) continue;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) inputs.push_back(entry.path());
-  }
-  return inputs;
-}
-
 TEST(FuzzSeeds, EveryCommittedGameInputPassesTheChecks) {
-  for (const fs::path& input : InputsIn("game")) {
+  for (const fs::path& input : testing::FuzzInputsOf("game")) {
     const FuzzReport report = RunFuzzedGame(DecodeFuzzedRun(ReadBytes(input)));
     EXPECT_EQ(FaultOf(report), std::nullopt) << input;
   }
@@ -164,7 +146,7 @@ TEST(FuzzSeeds, TheKeyScriptSeedsParseOrAreRefusedAtTheirLine) {
     }
     EXPECT_EQ(refused, line);
   }
-  for (const fs::path& input : InputsIn("key_script")) {
+  for (const fs::path& input : testing::FuzzInputsOf("key_script")) {
     const std::vector<std::uint8_t> bytes = ReadBytes(input);
     EXPECT_EQ(KeyScriptFaultOf(std::string(bytes.begin(), bytes.end())), std::nullopt) << input;
   }
