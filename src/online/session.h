@@ -108,6 +108,9 @@ class Session {
   VirtualTime FrontierAt() const { return frontier_; }
   Frontier CurrentFrontier() const { return Frontier{frontier_, WaitingFor()}; }
   const std::vector<LoggedKey>& Log() const { return log_; }
+  // Keys asked for that the frontier has not yet passed, of every seat: what the seats'
+  // caps bound.
+  std::size_t PendingKeys() const { return pending_.size(); }
   // The peers whose fingerprint differs from the one the seats agree on, since the last
   // call: each is told why and leaves; the others play on.
   std::vector<OutOfStepPeer> TakeOutOfStep() { return jury_.TakeOutOfStep(); }
