@@ -29,9 +29,9 @@ TEST_F(WindowSmoke, RealKeysPlayTheGameAndTheRecordingReplaysHeadlessToTheSamePi
   // Keys go to the window that has the focus, so it is found once the game draws in it:
   // a window of that name may be there before the one the game keeps.
   ASSERT_TRUE(AwaitFile(dir_ / "window-0.5.png", game)) << ReadWholeFile(dir_ / "window.out");
-  const std::string window_id = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vingurkas$"});
-  ASSERT_FALSE(window_id.empty());
-  Xdotool({"windowfocus", "--sync", window_id.substr(0, window_id.find('\n'))});
+  const std::vector<std::string> window = AwaitWindows("^vingurkas$", 1);
+  ASSERT_EQ(window.size(), 1u);
+  Xdotool({"windowfocus", "--sync", window[0]});
   // The title; the speed; no sound; three players with names (the second and third
   // empty) and keys; the score to reach; short runners; no change. Then play, and Esc
   // with "t" to quit through the tile wipe.
@@ -102,11 +102,12 @@ TEST_F(WindowSmoke, TheWindowDestroyedFromOutsideOrTheDisplayLostEndsWithStatusO
     // The title's picture is up once its colours cycle.
     ASSERT_TRUE(AwaitFile(first, game)) << ReadWholeFile(dir_ / "lost.out");
     fs::remove(first);
-    const std::string window_id = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vingurkas$"});
+    const std::vector<std::string> window = AwaitWindows("^vingurkas$", 1);
+    ASSERT_EQ(window.size(), 1u);
     if (server_ends) {
       server_->End();
     } else {
-      Xdotool({"windowclose", window_id.substr(0, window_id.find('\n'))});
+      Xdotool({"windowclose", window[0]});
     }
     const std::string said = [&] {
       const std::optional<int> status = game.Wait();

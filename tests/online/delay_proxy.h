@@ -31,12 +31,11 @@ class DelayProxy {
     std::chrono::microseconds jitter;
   };
 
-  DelayProxy(std::uint16_t target_port, Lag lag, std::uint32_t seed, int connection_limit = 16,
-             std::chrono::seconds lifetime = std::chrono::seconds(180))
+  DelayProxy(std::uint16_t target_port, Lag lag, std::uint32_t seed, int connection_limit = 16)
       : target_(boost::asio::ip::make_address("127.0.0.1"), target_port),
         lag_(lag),
         random_(seed),
-        listener_(connection_limit, lifetime) {
+        listener_(connection_limit) {
     listener_.Start([this](tcp::socket socket) {
       const std::uint32_t seed_a = random_();
       const std::uint32_t seed_b = random_();

@@ -1,13 +1,11 @@
 #pragma once
 // What the online tests' stand-ins for a network (a slow path, a TLS front) have in
-// common: a port on 127.0.0.1 that takes only a few connections, a thread of their own,
-// and an end by themselves after their lifetime, so that a test that forgets one leaves
-// nothing running.
+// common: a port on 127.0.0.1 that takes only a few connections, and a thread of their
+// own that ends with them (never by a time of its own, which a slow run could outlast).
 #include <utility>
 
 #include <boost/asio.hpp>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -18,12 +16,10 @@ class LoopbackListener {
  public:
   using tcp = boost::asio::ip::tcp;
 
-  LoopbackListener(int connection_limit, std::chrono::seconds lifetime)
-      : connections_left_(connection_limit), lifetime_(io_) {
+  explicit LoopbackListener(int connection_limit) : connections_left_(connection_limit) {
     acceptor_.open(tcp::v4());
     acceptor_.bind({boost::asio::ip::make_address("127.0.0.1"), 0});
     acceptor_.listen();
-    lifetime_.expires_after(lifetime);
   }
   // Ends the thread first: what its handlers use outlives it.
   ~LoopbackListener() {
@@ -36,9 +32,6 @@ class LoopbackListener {
   // Takes connections from now on, each handed to `take` on the listener's thread.
   void Start(std::function<void(tcp::socket)> take) {
     take_ = std::move(take);
-    lifetime_.async_wait([this](boost::system::error_code error) {
-      if (!error) io_.stop();
-    });
     Accept();
     thread_ = std::thread([this] { io_.run(); });
   }
@@ -61,7 +54,6 @@ class LoopbackListener {
   boost::asio::io_context io_;
   tcp::acceptor acceptor_{io_};
   int connections_left_;
-  boost::asio::steady_timer lifetime_;
   std::function<void(tcp::socket)> take_;
   std::thread thread_;
 };

@@ -37,9 +37,8 @@ inline bool MakeCertificate(const ScratchDir& dir, const std::string& name, cons
 
 class TlsFront {
  public:
-  TlsFront(const std::string& certificate, const std::string& key, std::uint16_t target_port, int connection_limit = 8,
-           std::chrono::seconds lifetime = std::chrono::seconds(120))
-      : target_(boost::asio::ip::make_address("127.0.0.1"), target_port), listener_(connection_limit, lifetime) {
+  TlsFront(const std::string& certificate, const std::string& key, std::uint16_t target_port, int connection_limit = 8)
+      : target_(boost::asio::ip::make_address("127.0.0.1"), target_port), listener_(connection_limit) {
     tls_.use_certificate_chain_file(certificate);
     tls_.use_private_key_file(key, boost::asio::ssl::context::pem);
     listener_.Start([this](tcp::socket socket) {
