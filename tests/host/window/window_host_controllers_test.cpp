@@ -23,12 +23,6 @@
 #include "support/scratch_dir_test_support.h"
 #include "support/virtual_pad_test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's libraries keep blocks to the end of the process that the leak check cannot
-// tell from the game's; the game's code is leak-checked by the programs without SDL.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-#endif
-
 namespace vingurkas {
 namespace {
 

@@ -39,14 +39,6 @@
 #include "support/whole_file_test_support.h"
 #include "support/x_server_test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's D-Bus, X11 and driver libraries keep blocks to the end of the process, and some
-// are unloaded before the leak check runs, which then cannot tell their blocks from
-// the game's. This program leaves leaks to the others, which run the same game code
-// without SDL; AddressSanitizer's other checks stay on.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-#endif
-
 namespace vingurkas {
 namespace {
 
