@@ -49,6 +49,7 @@ SessionBridge::SessionBridge(asio::io_context& io, BridgeOptions options, std::o
       session_(options_.session),
       roster_pacer_(kRosterInterval),
       roster_timer_(io),
+      stall_timer_(io),
       key_(online::MakeAccessKey()) {}
 
 void SessionBridge::Log(const std::string& line) { log_ << "relay: " << line << std::endl; }
@@ -139,7 +140,8 @@ void SessionBridge::Flush() {
   asio::post(io_, [this] {
     flush_posted_ = false;
     if (ended_) return;
-    const online::Broadcast broadcast = session_.Advance();
+    online::Broadcast broadcast = session_.Advance();
+    ReleaseStalledSeats(broadcast);
     // The seats are done: the watchers have every key (the frontier has no limit) and are told the end.
     const bool over = session_.Over();
     std::vector<Bytes> messages = KeysMessages(broadcast.keys);
@@ -163,6 +165,27 @@ void SessionBridge::Flush() {
       for (const Bytes& bytes : messages) link->Send(bytes);
     }
     if (over) EndSession(status_);
+  });
+}
+
+// A seat that has held a waiting seat back for its grace of wall time is away: the
+// frontier moves on without it, and the check is due again when the next one would be.
+void SessionBridge::ReleaseStalledSeats(online::Broadcast& broadcast) {
+  const auto grace = std::chrono::milliseconds(options_.grace_ms);
+  online::Session::StallCheck check = session_.CheckStalls(online::WallClock::now(), grace);
+  while (check.released) {
+    online::Broadcast more = session_.Advance();
+    broadcast.keys.insert(broadcast.keys.end(), more.keys.begin(), more.keys.end());
+    if (more.frontier) broadcast.frontier = more.frontier;
+    check = session_.CheckStalls(online::WallClock::now(), grace);
+  }
+  if (!check.next || (stall_check_at_ && *stall_check_at_ <= *check.next)) return;
+  stall_check_at_ = check.next;
+  stall_timer_.expires_at(*check.next);
+  stall_timer_.async_wait([this](beast::error_code error) {
+    if (error) return;
+    stall_check_at_.reset();
+    Flush();
   });
 }
 
@@ -219,6 +242,7 @@ void SessionBridge::EndSession(int status) {
     out_ << "session ended at " << FormatReportSeconds(session_.EndAt()) << std::endl;
     if (!options_.record_path.empty()) WriteRecord();
     roster_timer_.cancel();
+    stall_timer_.cancel();
     stop_accepting_();
     for (auto& [id, link] : links_) link->Refuse("the session has ended");
   }

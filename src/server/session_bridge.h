@@ -3,12 +3,14 @@
 // the count of open connections. The bridge feeds the session what the peers send and
 // sends every peer what the session has made final; it ends the session and writes its
 // record.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "online/session.h"
@@ -44,6 +46,8 @@ class SessionBridge {
   // Every connection counts from its accept until it has gone, HTTP or WebSocket.
   bool HasRoomForAnother() const { return open_connections_ < options_.max_connections; }
   int MaxConnections() const { return options_.max_connections; }
+  // How long a seat may hold the others back, gone or silent.
+  std::chrono::milliseconds Grace() const { return std::chrono::milliseconds(options_.grace_ms); }
   void Opened() { ++open_connections_; }
   void Closed() { --open_connections_; }
 
@@ -60,6 +64,7 @@ class SessionBridge {
  private:
   void Welcome(WebSocketSession& session);
   void Flush();
+  void ReleaseStalledSeats(online::Broadcast& broadcast);
   void EndSession(int status);
   // Sends off the peers out of step; true when the seats could not agree and the session has ended.
   bool SendOffOutOfStep();
@@ -75,6 +80,8 @@ class SessionBridge {
   RosterPacer roster_pacer_;
   asio::steady_timer roster_timer_;
   bool roster_timer_set_ = false;
+  asio::steady_timer stall_timer_;
+  std::optional<online::WallClock::time_point> stall_check_at_;
   std::string key_;
   std::filesystem::path site_;
   std::map<int, std::shared_ptr<WebSocketSession>> links_;  // by the order they came in

@@ -21,7 +21,9 @@ WebSocketSession::WebSocketSession(SessionBridge& bridge, tcp::socket socket, st
 void WebSocketSession::Accept(const http::request<http::empty_body>& request) {
   websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
   timeouts.handshake_timeout = kHandshakeTime;
-  timeouts.idle_timeout = std::chrono::seconds(20);
+  // A ping halfway through the grace: a link that answers nothing by its end is dead
+  // (a frozen program, a lid closed), and its seat goes as a dropped one does.
+  timeouts.idle_timeout = bridge_.Grace();
   timeouts.keep_alive_pings = true;
   ws_.set_option(timeouts);
   ws_.read_message_max(online::kMaxMessageBytes);

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <sstream>
 #include <vector>
-#include <thread>
 
 #include "host/key_script.h"
 #include "support/raw_peer_test_support.h"
+#include "support/relay_in_process_test_support.h"
 #include "support/scratch_dir_test_support.h"
 #include "server/relay_links.h"
 #include "server/terminal_qr.h"
@@ -22,50 +22,10 @@ using online::Bytes;
 using online::PeerMessage;
 using online::RelayMessage;
 using testing::HelloFrom;
+using testing::NextOf;
 using testing::RawPeer;
+using testing::RelayInProcess;
 using testing::ScratchDir;
-
-// The relay's loop on a thread of its own, from Listen to the end of Run.
-class RelayInProcess {
- public:
-  explicit RelayInProcess(const RelayOptions& options) : relay_(options, out_, log_) {
-    listen_failed_ = relay_.Listen();
-    if (!listen_failed_) loop_ = std::thread([this] { status_ = relay_.Run(); });
-  }
-  ~RelayInProcess() { Finish(); }
-
-  bool Listening() const { return !listen_failed_; }
-  std::string Port() const { return std::to_string(relay_.Port()); }
-  std::string Target() const { return "/" + relay_.AccessKey(); }
-  void Stop() { relay_.Stop(); }
-  // Stops the relay and waits for its loop to end; then its output may be read.
-  int Finish() {
-    if (loop_.joinable()) {
-      relay_.Stop();
-      loop_.join();
-    }
-    return status_;
-  }
-  std::string Out() const { return out_.str(); }
-  std::string Log() const { return log_.str(); }
-
- private:
-  std::ostringstream out_;
-  std::ostringstream log_;
-  Relay relay_;
-  std::optional<int> listen_failed_;
-  std::thread loop_;
-  int status_ = -1;
-};
-
-// The first message of `kind` the peer gets, skipping the others.
-template <class Kind>
-std::optional<Kind> NextOf(RawPeer& peer) {
-  while (const std::optional<RelayMessage> message = peer.Next()) {
-    if (const auto* wanted = std::get_if<Kind>(&*message)) return *wanted;
-  }
-  return std::nullopt;
-}
 
 TEST(RelayInProcess, ASeatPlaysAndAStopEndsTheSessionWithItsRecordWritten) {
   ScratchDir dir;
