@@ -17,6 +17,7 @@ BridgeOptions BridgeOptionsOf(const RelayOptions& options) {
   bridge.record_path = options.record_path;
   bridge.max_connections = options.max_connections;
   bridge.grace_ms = options.grace_ms;
+  bridge.max_waiting_bytes = options.max_waiting_bytes;
   return bridge;
 }
 

@@ -27,6 +27,8 @@ struct RelayOptions {
   int grace_ms = 3000;
   // The page's address also as a QR code, drawn for a terminal, for a phone's camera.
   bool qr_code = false;
+  // Messages waiting for peers that read slowly, all peers together.
+  std::size_t max_waiting_bytes = std::size_t{16} << 20;
 };
 
 class Relay {

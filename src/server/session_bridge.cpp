@@ -27,13 +27,16 @@ constexpr auto kLastCall = std::chrono::milliseconds(500);
 
 std::string ProgramVersion() { return VINGURKAS_VERSION; }
 
+// The keys from `at` on, as many as one message holds.
+Bytes KeysMessage(const std::vector<LoggedKey>& keys, std::size_t at) {
+  const std::size_t end = std::min(keys.size(), at + online::kMaxKeysPerMessage);
+  return Encode(RelayMessage{online::Keys{{keys.begin() + static_cast<std::ptrdiff_t>(at),
+                                           keys.begin() + static_cast<std::ptrdiff_t>(end)}}});
+}
+
 std::vector<Bytes> KeysMessages(const std::vector<LoggedKey>& keys) {
   std::vector<Bytes> messages;
-  for (std::size_t at = 0; at < keys.size(); at += online::kMaxKeysPerMessage) {
-    const std::size_t end = std::min(keys.size(), at + online::kMaxKeysPerMessage);
-    messages.push_back(Encode(RelayMessage{online::Keys{{keys.begin() + static_cast<std::ptrdiff_t>(at),
-                                                         keys.begin() + static_cast<std::ptrdiff_t>(end)}}}));
-  }
+  for (std::size_t at = 0; at < keys.size(); at += online::kMaxKeysPerMessage) messages.push_back(KeysMessage(keys, at));
   return messages;
 }
 
@@ -57,6 +60,18 @@ void SessionBridge::Log(const std::string& line) { log_ << "relay: " << line << 
 void SessionBridge::Attach(const std::shared_ptr<WebSocketSession>& session) {
   session->link_id = next_link_++;
   links_[session->link_id] = session;
+}
+
+bool SessionBridge::MakeRoom(std::size_t bytes) {
+  while (waiting_bytes_ + bytes > options_.max_waiting_bytes) {
+    WebSocketSession* slowest = nullptr;
+    for (const auto& [id, link] : links_) {
+      if (!link->Closing() && (!slowest || link->WaitingBytes() > slowest->WaitingBytes())) slowest = link.get();
+    }
+    if (!slowest || slowest->WaitingBytes() == 0) return false;
+    slowest->DropAsTooSlow();
+  }
+  return true;
 }
 
 std::string SessionBridge::Who(const WebSocketSession& session) const {
@@ -128,9 +143,19 @@ bool SessionBridge::SendOffOutOfStep() {
 void SessionBridge::Welcome(WebSocketSession& session) {
   session.welcomed = true;
   session.Send(Encode(RelayMessage{session_.WelcomeFor(*session.peer)}));
-  for (Bytes& bytes : KeysMessages(session_.Log())) session.Send(std::move(bytes));
-  session.Send(Encode(RelayMessage{session_.CurrentFrontier()}));
-  session.Send(Encode(RelayMessage{session_.CurrentRoster()}));
+  session.CatchUp();
+}
+
+std::optional<Bytes> SessionBridge::LogPiece(std::size_t& next) const {
+  const std::vector<LoggedKey>& log = session_.Log();
+  if (next >= log.size()) return std::nullopt;
+  Bytes piece = KeysMessage(log, next);
+  next = std::min(log.size(), next + online::kMaxKeysPerMessage);
+  return piece;
+}
+
+std::vector<Bytes> SessionBridge::CaughtUp() const {
+  return {Encode(RelayMessage{session_.CurrentFrontier()}), Encode(RelayMessage{session_.CurrentRoster()})};
 }
 
 // Coalesces the changes of everything read in one turn of the loop into one broadcast.
@@ -144,11 +169,11 @@ void SessionBridge::Flush() {
     ReleaseStalledSeats(broadcast);
     // The seats are done: the watchers have every key (the frontier has no limit) and are told the end.
     const bool over = session_.Over();
-    std::vector<Bytes> messages = KeysMessages(broadcast.keys);
-    if (broadcast.frontier) messages.push_back(Encode(RelayMessage{*broadcast.frontier}));
-    if (const std::optional<online::Roster> roster =
-            roster_pacer_.Due(session_.CurrentRoster(), RosterPacer::Clock::now())) {
-      messages.push_back(Encode(RelayMessage{*roster}));
+    std::vector<Bytes> in_step = KeysMessages(broadcast.keys);
+    if (broadcast.frontier) in_step.push_back(Encode(RelayMessage{*broadcast.frontier}));
+    std::optional<Bytes> roster;
+    if (const std::optional<online::Roster> due = roster_pacer_.Due(session_.CurrentRoster(), RosterPacer::Clock::now())) {
+      roster = Encode(RelayMessage{*due});
     }
     if (const std::optional<RosterPacer::Clock::time_point> held = roster_pacer_.HeldUntil(); held && !roster_timer_set_) {
       roster_timer_set_ = true;
@@ -162,7 +187,10 @@ void SessionBridge::Flush() {
     const auto links = links_;
     for (const auto& [id, link] : links) {
       if (!link->welcomed) continue;
-      for (const Bytes& bytes : messages) link->Send(bytes);
+      if (!link->CatchingUp()) {
+        for (const Bytes& bytes : in_step) link->Send(bytes);
+      }
+      if (roster) link->Send(*roster);
     }
     if (over) EndSession(status_);
   });

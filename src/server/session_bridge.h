@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "online/session.h"
 #include "server/beast.h"
@@ -26,6 +27,7 @@ struct BridgeOptions {
   std::string record_path;  // empty for none
   int max_connections = 100;
   int grace_ms = 3000;
+  std::size_t max_waiting_bytes = std::size_t{16} << 20;
 };
 
 class SessionBridge {
@@ -51,11 +53,23 @@ class SessionBridge {
   void Opened() { ++open_connections_; }
   void Closed() { --open_connections_; }
 
+  // Messages waiting for peers that read slowly, counted for all peers together. Room
+  // for `bytes` more, made by dropping the peers with the most waiting first; false
+  // when there is none.
+  bool MakeRoom(std::size_t bytes);
+  void Hold(std::size_t bytes) { waiting_bytes_ += bytes; }
+  void Release(std::size_t bytes) { waiting_bytes_ -= bytes; }
+
   // A connection that has become a WebSocket link; it stays counted as open.
   void Attach(const std::shared_ptr<WebSocketSession>& session);
   void OnMessage(WebSocketSession& session, const online::PeerMessage& message);
   void OnRefused(WebSocketSession& session);
   void OnGone(WebSocketSession& session);
+
+  // A joiner's catch-up: the log's keys from `next` on as one message, `next` moved past
+  // them; none once it has them all. Then what it needs to go on live.
+  std::optional<online::Bytes> LogPiece(std::size_t& next) const;
+  std::vector<online::Bytes> CaughtUp() const;
 
   // Ends the session as a signal does, unless it has ended already.
   void Stop();
@@ -87,6 +101,7 @@ class SessionBridge {
   std::map<int, std::shared_ptr<WebSocketSession>> links_;  // by the order they came in
   int next_link_ = 1;
   int open_connections_ = 0;
+  std::size_t waiting_bytes_ = 0;
   bool flush_posted_ = false;
   bool ended_ = false;
   int status_ = 0;

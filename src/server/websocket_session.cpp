@@ -12,11 +12,19 @@ using online::Bytes;
 constexpr auto kHandshakeTime = std::chrono::seconds(5);
 // A peer that cannot take what it is sent is too slow to follow the session.
 constexpr std::size_t kMaxQueuedBytes = std::size_t{1} << 20;
+constexpr int kSendBuffer = 256 << 10;
 
 }  // namespace
 
 WebSocketSession::WebSocketSession(SessionBridge& bridge, tcp::socket socket, std::string address)
-    : bridge_(bridge), address_(std::move(address)), ws_(std::move(socket)), hello_timer_(bridge.Io()) {}
+    : bridge_(bridge), address_(std::move(address)), ws_(std::move(socket)), hello_timer_(bridge.Io()) {
+  // The frontier right behind the keys it passes, not a delayed acknowledgement later.
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
+  // What the system holds for a peer that does not read counts against the relay too;
+  // this much still fills a link of 100 ms round trip at 2.5 MB/s.
+  beast::get_lowest_layer(ws_).socket().set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
+}
 
 void WebSocketSession::Accept(const http::request<http::empty_body>& request) {
   websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
@@ -65,13 +73,51 @@ void WebSocketSession::OnRead(beast::error_code error) {
 
 void WebSocketSession::Send(Bytes bytes) {
   if (closing_ || gone_) return;
-  queued_bytes_ += bytes.size();
-  if (queued_bytes_ > kMaxQueuedBytes) return Refuse("too slow to follow the session");
-  queue_.push_back(std::move(bytes));
+  if (queued_bytes_ + bytes.size() > kMaxQueuedBytes) return DropAsTooSlow();
+  // Room among all the peers' waiting messages: the slowest peer, maybe this one, goes first.
+  if (!bridge_.MakeRoom(bytes.size())) return DropAsTooSlow();
+  if (closing_) return;
+  Queue(std::move(bytes));
   if (!writing_) WriteNext();
 }
 
+void WebSocketSession::CatchUp() {
+  catching_up_ = true;
+  log_sent_ = 0;
+  if (!writing_) WriteNext();
+}
+
+void WebSocketSession::Queue(Bytes bytes) {
+  queued_bytes_ += bytes.size();
+  bridge_.Hold(bytes.size());
+  queue_.push_back(std::move(bytes));
+}
+
+void WebSocketSession::DropWaiting() {
+  const std::size_t keep = writing_ ? 1 : 0;
+  while (queue_.size() > keep) {
+    queued_bytes_ -= queue_.back().size();
+    bridge_.Release(queue_.back().size());
+    queue_.pop_back();
+  }
+}
+
+void WebSocketSession::DropAsTooSlow() {
+  if (closing_ || gone_) return;
+  // What it has not taken is of no use to it now, and the others may need the room.
+  DropWaiting();
+  Refuse("too slow to follow the session");
+}
+
 void WebSocketSession::WriteNext() {
+  if (queue_.empty() && catching_up_ && !closing_) {
+    if (std::optional<Bytes> piece = bridge_.LogPiece(log_sent_)) {
+      Queue(std::move(*piece));
+    } else {
+      catching_up_ = false;
+      for (Bytes& bytes : bridge_.CaughtUp()) Queue(std::move(bytes));
+    }
+  }
   if (queue_.empty()) {
     writing_ = false;
     if (closing_ && !gone_) {
@@ -83,6 +129,7 @@ void WebSocketSession::WriteNext() {
   writing_ = true;
   ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
     self->queued_bytes_ -= self->queue_.front().size();
+    self->bridge_.Release(self->queue_.front().size());
     self->queue_.pop_front();
     if (error) return self->Gone(error.message());
     self->WriteNext();
@@ -93,8 +140,7 @@ void WebSocketSession::Refuse(const std::string& reason) {
   if (closing_ || gone_) return;
   bridge_.Log("disconnected " + address_ + ": " + reason);
   bridge_.OnRefused(*this);
-  queue_.push_back(Encode(online::RelayMessage{online::End{reason}}));
-  queued_bytes_ += queue_.back().size();
+  Queue(Encode(online::RelayMessage{online::End{reason}}));
   closing_ = true;
   hello_timer_.cancel();
   if (!writing_) WriteNext();
@@ -104,6 +150,7 @@ void WebSocketSession::Gone(const std::string& why) {
   if (gone_) return;
   gone_ = true;
   hello_timer_.cancel();
+  DropWaiting();
   if (!why.empty()) bridge_.Log("lost " + address_ + ": " + why);
   bridge_.OnGone(*this);
 }

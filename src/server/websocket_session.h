@@ -22,9 +22,20 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // Answers the HTTP request that asked for the upgrade, then reads the peer's messages.
   void Accept(const http::request<http::empty_body>& request);
   void Send(online::Bytes bytes);
+  // Sends the peer the session's log from its start, a message at a time as the peer
+  // takes them, so that a long log costs the relay no memory; then the bridge's word
+  // that it has caught up. Keys and frontiers sent meanwhile are left out: the log
+  // holds them.
+  void CatchUp();
+  bool CatchingUp() const { return catching_up_; }
   // Tells the peer why, then closes the link.
   void Refuse(const std::string& reason);
   const std::string& Address() const { return address_; }
+  // Messages written but not yet taken by the peer.
+  std::size_t WaitingBytes() const { return queued_bytes_; }
+  bool Closing() const { return closing_ || gone_; }
+  // Drops what is waiting for the peer and tells it it is too slow, then closes the link.
+  void DropAsTooSlow();
 
   int link_id = 0;  // the bridge's
   std::optional<online::PeerId> peer;
@@ -33,6 +44,9 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  private:
   void Read();
   void OnRead(beast::error_code error);
+  void Queue(online::Bytes bytes);
+  // All waiting messages but the one being written.
+  void DropWaiting();
   void WriteNext();
   void Gone(const std::string& why);
 
@@ -43,6 +57,8 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   asio::steady_timer hello_timer_;
   std::deque<online::Bytes> queue_;
   std::size_t queued_bytes_ = 0;
+  bool catching_up_ = false;
+  std::size_t log_sent_ = 0;  // how much of the log the catch-up has sent
   bool writing_ = false;
   bool closing_ = false;
   bool gone_ = false;

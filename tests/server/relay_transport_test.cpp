@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "server/relay.h"
@@ -79,6 +80,97 @@ TEST(RelayTransport, AQuietPeerIsNoticedWithinTheGraceAndTheGameGoesOn) {
     relay.Finish();
     if (reader.joinable()) reader.join();
   }
+}
+
+// A seat that types `count` keys a twentieth of a second apart, as many at a time as its
+// allowance lets it, each lot made final before the next; returns the log it made. It
+// stops early once `enough` is true of a message it has read.
+std::vector<online::LoggedKey> TypeKeys(
+    RawPeer& seat, std::size_t count,
+    const std::function<bool(const online::RelayMessage&)>& enough = [](const online::RelayMessage&) { return false; }) {
+  constexpr VirtualTime kApart = kBaseRateHz / 20;
+  const auto kLot = static_cast<std::size_t>(online::kKeyBurst);
+  std::vector<online::LoggedKey> typed;
+  VirtualTime at = kApart;
+  while (typed.size() < count) {
+    for (std::size_t i = 0; i < kLot && typed.size() < count; ++i, at += kApart) {
+      const Key key = Key::Ordinary(static_cast<std::uint8_t>('a' + typed.size() % 26));
+      seat.Send(Encode(PeerMessage{online::AskKey{at, key}}));
+      typed.push_back({at, 1, key});
+    }
+    seat.Send(Encode(PeerMessage{online::Horizon{at}}));
+    while (const std::optional<online::RelayMessage> message = seat.Next()) {
+      if (enough(*message)) return typed;
+      if (const auto* frontier = std::get_if<online::Frontier>(&*message); frontier && frontier->at >= at) break;
+    }
+  }
+  return typed;
+}
+
+TEST(RelayTransport, ALateWatcherGetsALogLongerThanTheSendCapInPiecesAsItReads) {
+  RelayOptions options;
+  options.port = 0;
+  options.session.seats = 1;
+  options.session.start = TimeOfDay{8, 30, 0, 0};
+  // Room for a lot of keys between two horizons.
+  options.session.delay = 10 * kBaseRateHz;
+  RelayInProcess relay(options);
+  ASSERT_TRUE(relay.Listening()) << relay.Log();
+  RawPeer seat(relay.Port(), relay.Target());
+  seat.Send(HelloFrom(Role::Seat));
+  ASSERT_TRUE(NextOf<online::Welcome>(seat));
+  // About 1.1 MB of Keys messages, past the 1 MiB a peer may have waiting.
+  const std::vector<online::LoggedKey> typed = TypeKeys(seat, 100'000);
+
+  RawPeer watcher(relay.Port(), relay.Target());
+  watcher.Send(HelloFrom(Role::Watcher));
+  ASSERT_TRUE(NextOf<online::Welcome>(watcher));
+  std::vector<online::LoggedKey> got;
+  std::optional<online::Frontier> frontier;
+  std::string end;
+  while (const std::optional<online::RelayMessage> message = watcher.Next()) {
+    if (const auto* keys = std::get_if<online::Keys>(&*message)) got.insert(got.end(), keys->keys.begin(), keys->keys.end());
+    if (const auto* at = std::get_if<online::Frontier>(&*message)) frontier = *at;
+    if (const auto* ended = std::get_if<online::End>(&*message)) end = ended->reason;
+    if (frontier || !end.empty()) break;
+  }
+  EXPECT_EQ(end, "");
+  EXPECT_TRUE(got == typed) << got.size() << " keys of " << typed.size();
+  ASSERT_TRUE(frontier) << "the frontier comes once the log is in";
+  EXPECT_GT(frontier->at, typed.back().at);
+}
+
+TEST(RelayTransport, PeersThatDoNotReadAreDroppedBeforeAllTheirMessagesTogetherPassTheRelaysBound) {
+  RelayOptions options;
+  options.port = 0;
+  options.session.seats = 1;
+  options.session.start = TimeOfDay{8, 30, 0, 0};
+  options.session.delay = 10 * kBaseRateHz;
+  // Each reader alone stays far below the 1 MiB one peer may have waiting; only the
+  // bound for all of them together can drop them. Nor may the pings do it first.
+  options.max_waiting_bytes = 64 << 10;
+  options.grace_ms = 60'000;
+  RelayInProcess relay(options);
+  ASSERT_TRUE(relay.Listening()) << relay.Log();
+  RawPeer seat(relay.Port(), relay.Target());
+  seat.Send(HelloFrom(Role::Seat));
+  ASSERT_TRUE(NextOf<online::Welcome>(seat));
+  constexpr int kSleepers = 4;
+  std::vector<std::unique_ptr<RawPeer>> sleepers;
+  for (int i = 0; i < kSleepers; ++i) {
+    sleepers.push_back(std::make_unique<RawPeer>(relay.Port(), relay.Target(), std::chrono::seconds(5), 4096));
+    sleepers.back()->Send(HelloFrom(Role::Watcher));
+  }
+  // About 1 MB for each sleeper: past what the system holds for it, short of the 1 MiB
+  // one peer may have waiting in the relay.
+  TypeKeys(seat, 90'000);
+  relay.Finish();
+  std::size_t dropped = 0;
+  for (std::size_t at = relay.Log().find(": too slow to follow the session"); at != std::string::npos;
+       at = relay.Log().find(": too slow to follow the session", at + 1)) {
+    ++dropped;
+  }
+  EXPECT_EQ(dropped, static_cast<std::size_t>(kSleepers)) << "the sleepers, and not the seat that reads\n" << relay.Log();
 }
 
 }  // namespace

@@ -17,11 +17,18 @@ class RawPeer {
  public:
   // No read in these tests may wait for ever: one that gets nothing for `read_limit`
   // ends the link.
+  // A `receive_buffer` other than 0 makes the socket's own buffer that small, for a
+  // peer that is to fall behind soon.
   RawPeer(const std::string& port, const std::string& target,
-          std::chrono::steady_clock::duration read_limit = std::chrono::seconds(5))
+          std::chrono::steady_clock::duration read_limit = std::chrono::seconds(5), int receive_buffer = 0)
       : read_limit_(read_limit) {
     online::tcp::resolver resolver(io_);
-    online::beast::get_lowest_layer(ws_).connect(resolver.resolve("127.0.0.1", port));
+    auto& socket = online::beast::get_lowest_layer(ws_).socket();
+    socket.open(online::tcp::v4());
+    if (receive_buffer > 0) socket.set_option(online::asio::socket_base::receive_buffer_size(receive_buffer));
+    socket.connect(*resolver.resolve("127.0.0.1", port).begin());
+    // Each message goes when it is said, not when the one before is acknowledged.
+    socket.set_option(online::tcp::no_delay(true));
     online::websocket::response_type response;
     ws_.async_handshake(response, "127.0.0.1:" + port, target,
                         [this](online::beast::error_code error) { error_ = error; });
