@@ -3,6 +3,9 @@
 // a crowd of watchers comes and goes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "online/protocol.h"
 #include "support/processes_test_support.h"
 #include "support/raw_peer_test_support.h"
@@ -40,10 +43,12 @@ TEST(RelayRoster, FollowsSeatsAndWatchersAsTheyComeDropAndAreGivenUp) {
   ASSERT_TRUE(welcome && std::holds_alternative<Welcome>(*welcome));
   ASSERT_TRUE(HearsRoster(one, {{Playing, Open}, 0}));
 
-  RawPeer watcher(relay.Port(), target);
+  RawPeer watcher(relay.Port(), target, std::chrono::minutes(1));
   watcher.Send(HelloFrom(Role::Watcher));
   EXPECT_TRUE(HearsRoster(watcher, {{Playing, Open}, 1})) << "the watcher's own welcome counts it";
   EXPECT_TRUE(HearsRoster(one, {{Playing, Open}, 1}));
+  // It reads on, as a watcher does: a link that answers no ping is dropped.
+  std::thread watching([&watcher] { watcher.LastWord(); });
 
   {
     RawPeer two(relay.Port(), target);
@@ -71,6 +76,7 @@ TEST(RelayRoster, FollowsSeatsAndWatchersAsTheyComeDropAndAreGivenUp) {
 
   relay.Signal(SIGTERM);
   EXPECT_EQ(relay.Wait(), 0);
+  watching.join();
 }
 
 }  // namespace
