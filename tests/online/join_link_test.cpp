@@ -87,10 +87,12 @@ TEST(JoinLinks, AnythingElseIsRefusedNamingTheText) {
 }
 
 // The relay's own program, joined by the links a page gives: a seat by the page the relay
-// serves, a watcher by another page's address that carries the relay's link.
+// serves, a watcher by another page's address that carries the relay's link. The game
+// waits for a second seat, so that the first cannot end the session before the watcher
+// is in.
 TEST(JoinLinks, NativePeersJoinTheRelayByThePagesLinks) {
   testing::ScratchDir dir;
-  testing::RelayProgram relay(dir, {"--seats", "1"});
+  testing::RelayProgram relay(dir, {"--seats", "2", "--wait"});
   ASSERT_FALSE(relay.Link().empty()) << relay.Err();
   const std::string page = "http://127.0.0.1:" + relay.Port() + "/" + relay.Key() + "/";
   std::string encoded;  // as the page's encodeURIComponent writes it
@@ -100,6 +102,9 @@ TEST(JoinLinks, NativePeersJoinTheRelayByThePagesLinks) {
   ASSERT_TRUE(relay.Shows("seat 1 (", true)) << relay.Err() << seat.Err();
   testing::Program watcher(dir, "watcher", {"--headless", "--watch", "http://localhost:9/#watch=" + encoded, "--until", "3"});
   ASSERT_TRUE(relay.Shows("a watcher (", true)) << relay.Err() << watcher.Err();
+  testing::Program other(dir, "other", {"--headless", "--join", relay.Link(), "--keys", dir / "seat.keys",
+                                        "--until", "3"});
+  EXPECT_EQ(other.Wait(), 0) << other.Err();
   EXPECT_EQ(seat.Wait(), 0) << seat.Err();
   EXPECT_EQ(watcher.Wait(), 0) << watcher.Err();
 }
