@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "host/shown_text.h"
 #include "host/headless/wav_writer.h"
 #include "online/join_link.h"
 #include "online/protocol.h"
+#include "server/new_session.h"
 
 namespace vingurkas {
 
@@ -19,6 +22,12 @@ constexpr std::string_view kUsage =
     "                 [--shot TIME=FILE.png]... [--tones FILE] [--wav FILE]\n"
     "       vingurkas --relay [--listen HOST:PORT] [--seats N] [--wait] [--delay MS]\n"
     "                 [--start HH:MM:SS.cc] [--record FILE] [--site [DIR]]\n"
+    "       vingurkas --server [--listen HOST:PORT] [--site [DIR]] [--public-url URL] [--records DIR]\n"
+    "                 [--max-sessions N] [--metrics-listen HOST:PORT] [--instance NAME]\n"
+    "                 [--trust-proxy ADDRESS]... [--drain-for SECONDS] [--delay MS]\n"
+    "       vingurkas --new URL [--seats N] [--wait] [--scale N] [--fullscreen] [--record FILE]\n"
+    "       vingurkas --headless --new URL --keys FILE [--seats N] [--wait] [--until SECONDS]\n"
+    "                 [--shot TIME=FILE.png]... [--tones FILE]\n"
     "       vingurkas --join LINK [--scale N] [--fullscreen] [--record FILE] [--rejoin-for SECONDS]\n"
     "       vingurkas --watch LINK [--scale N] [--fullscreen] [--record FILE] [--rejoin-for SECONDS]\n"
     "       vingurkas --headless --join LINK --keys FILE [--until SECONDS] [--shot TIME=FILE.png]...\n"
@@ -50,6 +59,22 @@ std::string JoinLinkOption(std::string_view option, std::string_view value) {
   std::string error;
   if (!online::ParseJoinLink(value, error)) throw CommandLineError(std::string(option) + ": " + error);
   return std::string(value);
+}
+
+// HOST:PORT, an IPv6 address in brackets or not; the port may be 0 (a free one).
+std::pair<std::string, std::uint16_t> HostAndPort(std::string_view option, std::string_view value) {
+  const std::size_t colon = value.rfind(':');
+  unsigned port = 0;
+  const std::string_view digits = colon == std::string_view::npos ? std::string_view{} : value.substr(colon + 1);
+  const bool number = !digits.empty() && digits.size() <= 5 &&
+                      std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; });
+  if (number) port = static_cast<unsigned>(std::stoul(std::string(digits)));
+  if (colon == 0 || colon == std::string_view::npos || !number || port > 65535) {
+    throw CommandLineError(std::string(option) + ": " + Quoted(value) + " is not HOST:PORT");
+  }
+  std::string host(value.substr(0, colon));
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return {host, static_cast<std::uint16_t>(port)};
 }
 
 // A whole number from `least` to `most`, in decimal digits alone.
@@ -169,19 +194,7 @@ constexpr Option kOptions[] = {
      "address of this computer's networks, and one with the computer's name where that name leads "
      "to one of them. Default: 127.0.0.1:7723, this computer only.",
      [](CommandLine& c, std::string_view value) {
-       const std::size_t colon = value.rfind(':');
-       unsigned port = 0;
-       const std::string_view digits = colon == std::string_view::npos ? std::string_view{} : value.substr(colon + 1);
-       const bool number = !digits.empty() && digits.size() <= 5 &&
-                           std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; });
-       if (number) port = static_cast<unsigned>(std::stoul(std::string(digits)));
-       if (colon == 0 || colon == std::string_view::npos || !number || port > 65535) {
-         throw CommandLineError("--listen: " + Quoted(value) + " is not HOST:PORT");
-       }
-       std::string host(value.substr(0, colon));
-       if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-       c.relay_options.host = host;
-       c.relay_options.port = static_cast<std::uint16_t>(port);
+       std::tie(c.relay_options.host, c.relay_options.port) = HostAndPort("--listen", value);
      }},
 
     {"--seats", "N", false,
@@ -210,6 +223,85 @@ constexpr Option kOptions[] = {
      [](CommandLine& c, std::string_view value) {
        c.relay_options.site = value;
        c.installed_site = value.empty();
+     }},
+
+    {"--server", "", false,
+     "Run a game server for everyone: many sessions in one process, each with the rules of a "
+     "relay's session. POST /new (seats=N, wait=1) makes a session and answers its links ('join "
+     "LINK' and 'open PAGE', or JSON when asked for application/json); with --site it serves the "
+     "page at / and below each session's key. /healthz answers 200 while the server takes "
+     "new sessions, 503 while it drains. A session nobody joins within 10 minutes is dropped; "
+     "none lasts more than a day. SIGTERM, SIGINT or SIGHUP drains: no new sessions, the running "
+     "ones go on for --drain-for, then end with every record written; the server exits 0. One "
+     "log line per event, key=value, on standard error.",
+     [](CommandLine& c, std::string_view) { c.server = true; }},
+
+    {"--public-url", "URL", false,
+     "--server: the address the links carry, where players reach the server: http://HOST[:PORT][/PATH] "
+     "or, behind a web server that adds TLS, https://HOST[:PORT][/PATH] (the join links are then "
+     "wss://). Default: http:// and the address listened on.",
+     [](CommandLine& c, std::string_view value) {
+       std::string error;
+       if (!server::ParsePublicUrl(value, error)) throw CommandLineError("--public-url: " + error);
+       c.server_options.public_url = value;
+     }},
+
+    {"--records", "DIR", false,
+     "--server: write each session's record into DIR as a key script, named by its start time "
+     "(UTC) and a short id that is not its key (20270101-183532-k3Zq9aPw.keys); a page downloads "
+     "its own session's record at its address + record.",
+     [](CommandLine& c, std::string_view value) { c.server_options.records = value; }},
+
+    {"--max-sessions", "N", false, "--server: the most sessions it holds at once (1 to 100000). Default: 1000.",
+     [](CommandLine& c, std::string_view value) {
+       c.server_options.max_sessions = static_cast<int>(WholeNumberArgument("--max-sessions", value, 1, 100000));
+     }},
+
+    {"--metrics-listen", "HOST:PORT", false,
+     "--server: serve the metrics (Prometheus's text format, at /metrics) there, apart from the "
+     "public port. Default: no metrics.",
+     [](CommandLine& c, std::string_view value) {
+       std::tie(c.server_options.metrics_host, c.server_options.metrics_port) = HostAndPort("--metrics-listen", value);
+     }},
+
+    {"--instance", "NAME", false,
+     "--server: one of several servers behind one web server: its sessions' paths begin with "
+     "/NAME/ (1 to 32 of a-z, 0-9 and -), and its metrics carry NAME.",
+     [](CommandLine& c, std::string_view value) {
+       const bool name = value.size() <= 32 && std::all_of(value.begin(), value.end(), [](char d) {
+         return (d >= 'a' && d <= 'z') || (d >= '0' && d <= '9') || d == '-';
+       });
+       if (!name) throw CommandLineError("--instance: " + Quoted(value) + " is not 1 to 32 of a-z, 0-9 and -");
+       c.server_options.instance = value;
+     }},
+
+    {"--trust-proxy", "ADDRESS", true,
+     "--server: a web server before this one, by its IP address; on its connections alone the "
+     "client's address is read from X-Real-IP, for the limit on new sessions per address. May be "
+     "given more than once. Default: none, every connection is its own client.",
+     [](CommandLine& c, std::string_view value) {
+       server::beast::error_code error;
+       const auto address = server::asio::ip::make_address(std::string(value), error);
+       if (error) throw CommandLineError("--trust-proxy: " + Quoted(value) + " is not an IP address");
+       c.server_options.trusted_proxies.push_back(address);
+     }},
+
+    {"--drain-for", "SECONDS", false,
+     "--server: how long running sessions go on after a stop signal, in whole seconds (0 to 86400). "
+     "Default: 600.",
+     [](CommandLine& c, std::string_view value) {
+       c.server_options.drain_for_seconds = static_cast<int>(WholeNumberArgument("--drain-for", value, 0, 86400));
+     }},
+
+    {"--new", "URL", false,
+     "Make a new session on the game server at URL (its address: http://HOST:PORT or "
+     "https://HOST[/PATH]), print its links for the others ('join LINK', 'open PAGE'), then play "
+     "seat 1 in the window, or headless with --headless --keys FILE as --join does. --seats and "
+     "--wait are the session's.",
+     [](CommandLine& c, std::string_view value) {
+       std::string error;
+       if (!server::ParsePublicUrl(value, error)) throw CommandLineError("--new: " + error);
+       c.new_game_url = value;
      }},
 
     {"--join", "LINK", false,
@@ -262,19 +354,38 @@ void CheckTogether(const CommandLine& command_line, const std::set<std::string_v
     }
     return std::string();
   };
+  const std::string server_only = any_of({"--public-url", "--records", "--max-sessions", "--metrics-listen",
+                                            "--instance", "--trust-proxy", "--drain-for"});
+  if (!server_only.empty() && !command_line.server) throw CommandLineError(server_only + " is for --server");
+  if (command_line.server) {
+    const std::string other =
+        any_of({"--relay", "--new", "--headless", "--keys", "--until", "--shot", "--tones", "--wav", "--scale",
+                "--fullscreen", "--join", "--watch", "--rejoin-for", "--seats", "--wait", "--start", "--record"});
+    if (!other.empty()) throw CommandLineError(other + " is not for --server");
+    return;
+  }
   if (command_line.relay) {
     const std::string other = any_of({"--headless", "--keys", "--until", "--shot", "--tones", "--wav", "--scale",
-                                      "--fullscreen", "--join", "--watch", "--rejoin-for"});
+                                      "--fullscreen", "--join", "--watch", "--rejoin-for", "--new"});
     if (!other.empty()) throw CommandLineError(other + " is not for --relay");
     return;
   }
-  const std::string relay_only = any_of({"--listen", "--seats", "--wait", "--delay", "--site"});
-  if (!relay_only.empty()) throw CommandLineError(relay_only + " is for --relay");
-  if (given.contains("--join") && given.contains("--watch")) throw CommandLineError("--join and --watch do not go together");
-  if (command_line.join_link.empty() && given.contains("--rejoin-for")) {
-    throw CommandLineError("--rejoin-for is for --join and --watch");
+  // --new makes a session, then joins it as seat 1 as --join does.
+  const bool new_game = !command_line.new_game_url.empty();
+  if (new_game) {
+    const std::string other = any_of({"--join", "--watch", "--listen", "--delay", "--site", "--start"});
+    if (!other.empty()) throw CommandLineError(other + " is not for --new");
+  } else {
+    const std::string listening = any_of({"--listen", "--delay", "--site"});
+    if (!listening.empty()) throw CommandLineError(listening + " is for --relay or --server");
+    const std::string session = any_of({"--seats", "--wait"});
+    if (!session.empty()) throw CommandLineError(session + " is for --relay or --new");
   }
-  if (!command_line.join_link.empty()) {
+  if (given.contains("--join") && given.contains("--watch")) throw CommandLineError("--join and --watch do not go together");
+  if (command_line.join_link.empty() && !new_game && given.contains("--rejoin-for")) {
+    throw CommandLineError("--rejoin-for is for --join, --watch and --new");
+  }
+  if (!command_line.join_link.empty() || new_game) {
     if (given.contains("--start")) throw CommandLineError("--start is not for a peer: the relay fixes the start");
     if (command_line.watch && given.contains("--keys")) throw CommandLineError("--keys is not for --watch");
     // A window's seat is played by hand; a script plays a session headless.
@@ -359,6 +470,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (command_line.action != CommandLine::Action::Run) return command_line;
   }
   CheckTogether(command_line, given);
+  if (command_line.server) command_line.server_options.delay = command_line.relay_options.session.delay;
   if (command_line.relay) {
     command_line.relay_options.session.start = command_line.host.start;
     command_line.relay_options.record_path = command_line.window.record_path;

@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/window/window_host.h"
 #include "online/relay_link.h"
+#include "server/game_server.h"
 #include "server/relay.h"
 
 namespace vingurkas {
@@ -25,6 +26,10 @@ struct CommandLine {
   bool relay = false;
   server::RelayOptions relay_options;
   bool installed_site = false;  // --site without a folder: the page installed with the program
+  // The game server, and a new session on one (played in the window as seat 1).
+  bool server = false;
+  server::ServerOptions server_options;
+  std::string new_game_url;
   std::string join_link;
   bool watch = false;
   std::chrono::seconds rejoin_for = online::kDefaultRejoinFor;

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/command_line_files.h"
 #include "app/game_run.h"
+#include "app/new_game.h"
 #include "host/headless/headless_host.h"
 #include "host/host.h"
 #include "host/key_script.h"
@@ -20,6 +21,7 @@
 #include "host/window/window_host.h"
 #include "online/headless_peer.h"
 #include "online/window_peer.h"
+#include "server/game_server.h"
 #include "server/relay.h"
 #include "services/program.h"
 
@@ -139,6 +141,23 @@ int RunPeer(const CommandLine& command_line) {
   return RunAndReport(*joined->host, joined->start);
 }
 
+// Runs `serve` (a relay or a server, on `io`) with the stop signals calling `stop`.
+template <class Serve, class Stop>
+int ServeUntilStopped(server::asio::io_context& io, Serve serve, Stop stop) {
+  server::asio::signal_set signals(io, SIGINT, SIGTERM, SIGHUP);
+  signals.async_wait([&stop](server::beast::error_code error, int) {
+    if (!error) stop();
+  });
+  const int status = serve();
+  // The work is over, and Asio gives the signals their default action back as the
+  // signal set goes: one that arrives now would kill the program on its way out.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop_signals, signal_number);
+  sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
+  return status;
+}
+
 // A relay until its session ends. A stop signal ends the session as its end does: the
 // peers are told, the record written.
 int RunRelay(server::RelayOptions options) {
@@ -146,18 +165,35 @@ int RunRelay(server::RelayOptions options) {
   options.qr_code = isatty(STDOUT_FILENO) == 1;
   server::Relay relay(options, std::cout, std::cerr);
   if (const std::optional<int> failed = relay.Listen()) return *failed;
-  server::asio::signal_set signals(relay.Io(), SIGINT, SIGTERM, SIGHUP);
-  signals.async_wait([&relay](server::beast::error_code error, int) {
-    if (!error) relay.Stop();
-  });
-  const int status = relay.Run();
-  // The session is over, and Asio gives the signals their default action back as the
-  // signal set goes: one that arrives now would kill the relay on its way out.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop_signals, signal_number);
-  sigprocmask(SIG_BLOCK, &stop_signals, nullptr);
-  return status;
+  return ServeUntilStopped(relay.Io(), [&relay] { return relay.Run(); }, [&relay] { relay.Stop(); });
+}
+
+// A game server until it has drained, which a stop signal begins.
+int RunServer(const CommandLine& command_line) {
+  server::ServerOptions options = command_line.server_options;
+  options.host = command_line.relay_options.host;
+  options.port = command_line.relay_options.port;
+  options.site = command_line.relay_options.site;
+  server::GameServer game_server(options, std::cout, std::cerr);
+  if (const std::optional<int> failed = game_server.Listen()) return *failed;
+  return ServeUntilStopped(game_server.Io(), [&game_server] { return game_server.Run(); },
+                           [&game_server] { game_server.Drain(); });
+}
+
+// A new session on a game server, its links printed for the others, then seat 1 in the
+// window.
+int RunNewGame(CommandLine command_line) {
+  std::string error;
+  const server::NewSessionRequest request{command_line.relay_options.session.seats,
+                                          command_line.relay_options.session.wait};
+  const std::optional<server::NewSessionLinks> links = AskForNewGame(command_line.new_game_url, request, error);
+  if (!links) {
+    std::cerr << "vingurkas: " << error << '\n';
+    return kExitFailed;
+  }
+  std::cout << server::NewSessionText(*links) << std::flush;
+  command_line.join_link = links->join;
+  return RunPeer(command_line);
 }
 
 // --help and --version; 1 when standard output cannot take the text.
@@ -197,8 +233,10 @@ int main(int argc, char** argv) {
   }
   // The relay takes its signals in its own event loop.
   if (command_line.relay) return RunRelay(command_line.relay_options);
+  if (command_line.server) return RunServer(command_line);
   // Before the window opens: SDL leaves signals alone that the program already handles.
   StopOnSignals();
+  if (!command_line.new_game_url.empty()) return RunNewGame(command_line);
   if (!command_line.join_link.empty()) return RunPeer(command_line);
   if (!command_line.headless) return RunWindow(command_line.host, command_line.window);
   return RunHeadless(command_line.host, command_line.headless_options);

@@ -4,7 +4,7 @@
 
 #include "online/join_link.h"
 #include "server/session_bridge.h"
-#include "server/site_files.h"
+#include "server/http_answers.h"
 #include "server/websocket_session.h"
 
 namespace vingurkas::server {
@@ -42,50 +42,19 @@ void HttpSession::Done() {
 
 void HttpSession::RefuseRequest(http::status status, const std::string& reason, bool only_get) {
   bridge_.Log("refused " + address_ + ": " + reason);
-  auto response = std::make_shared<http::response<http::string_body>>(status, 11);
-  response->set(http::field::content_type, "text/plain; charset=utf-8");
-  if (only_get) response->set(http::field::allow, "GET, HEAD");
-  response->body() = reason + "\n";
-  response->prepare_payload();
-  Answer(std::move(response));
-}
-
-// One answer per connection: a page's few files do not need the link kept open.
-template <class Response>
-void HttpSession::Answer(std::shared_ptr<Response> response) {
-  response->keep_alive(false);
-  http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code, std::size_t) {
-    beast::error_code ignored;
-    self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    self->Done();
-  });
+  AnswerAndClose(shared_from_this(), stream_, RefusalAnswer({status, reason, only_get}));
 }
 
 void HttpSession::ServeFile(const Request& request, std::string_view path) {
-  if (request.method() != http::verb::get && request.method() != http::verb::head) {
-    return RefuseRequest(http::status::method_not_allowed, "only GET and HEAD", true);
+  SiteAnswer answer = AnswerSiteFile(bridge_.Site(), request.method(), path);
+  if (const auto* refusal = std::get_if<Refusal>(&answer)) {
+    return RefuseRequest(refusal->status, refusal->reason, refusal->only_get);
   }
-  SiteFile site = OpenSiteFile(bridge_.Site(), path);
-  if (site.status == http::status::bad_request) return RefuseRequest(site.status, "bad request");
-  if (site.status == http::status::forbidden) return RefuseRequest(site.status, "forbidden");
-  if (site.status != http::status::ok) return RefuseRequest(site.status, "not found");
   stream_.expires_after(kFileTime);
-  if (request.method() == http::verb::head) {
-    auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
-    response->set(http::field::content_type, std::string(site.type));
-    response->set(http::field::cache_control, "no-cache");
-    response->content_length(site.size);
-    return Answer(std::move(response));
+  if (auto* file = std::get_if<std::shared_ptr<FileResponse>>(&answer)) {
+    return AnswerAndClose(shared_from_this(), stream_, std::move(*file));
   }
-  // The body reads the file piece by piece as the socket takes it.
-  auto response = std::make_shared<http::response<http::file_body>>(http::status::ok, 11);
-  response->set(http::field::content_type, std::string(site.type));
-  response->set(http::field::cache_control, "no-cache");
-  beast::error_code error;
-  response->body().reset(std::move(site.file), error);
-  if (error) return RefuseRequest(http::status::not_found, "not found");
-  response->content_length(site.size);
-  Answer(std::move(response));
+  AnswerAndClose(shared_from_this(), stream_, std::move(std::get<std::shared_ptr<HeadResponse>>(answer)));
 }
 
 // A browser given the game's own address, /KEY, is sent on to the page at /KEY/.
@@ -96,10 +65,10 @@ void HttpSession::AnswerPlainRequest(const Request& request) {
                                                         ? "not a WebSocket request (this relay serves no web page)"
                                                         : "not a WebSocket request");
   }
-  auto response = std::make_shared<http::response<http::empty_body>>(http::status::moved_permanently, 11);
+  auto response = std::make_shared<HeadResponse>(http::status::moved_permanently, 11);
   response->set(http::field::location, "/" + bridge_.AccessKey() + "/");
   response->content_length(0);
-  Answer(std::move(response));
+  AnswerAndClose(shared_from_this(), stream_, std::move(response));
 }
 
 void HttpSession::OnRequest(beast::error_code error) {

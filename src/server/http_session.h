@@ -16,6 +16,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(SessionBridge& bridge, tcp::socket socket);
   void Start();
+  void Done();
 
  private:
   using Request = http::request<http::empty_body>;
@@ -23,10 +24,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void RefuseRequest(http::status status, const std::string& reason, bool only_get = false);
   void ServeFile(const Request& request, std::string_view path);
   void AnswerPlainRequest(const Request& request);
-  template <class Response>
-  void Answer(std::shared_ptr<Response> response);
   void Upgrade();
-  void Done();
 
   SessionBridge& bridge_;
   std::string address_;

@@ -1,9 +1,5 @@
 #include "server/listener.h"
 
-#include <memory>
-
-#include "server/http_session.h"
-#include "server/session_bridge.h"
 
 namespace vingurkas::server {
 
@@ -24,15 +20,7 @@ void Listener::Accept() {
       if (!closed_) Accept();
       return;
     }
-    if (!bridge_.HasRoomForAnother()) {
-      beast::error_code ignored;
-      bridge_.Log("refused " + socket.remote_endpoint(ignored).address().to_string() + ": more connections than " +
-                  std::to_string(bridge_.MaxConnections()));
-      socket.close(ignored);
-    } else {
-      bridge_.Opened();
-      std::make_shared<HttpSession>(bridge_, std::move(socket))->Start();
-    }
+    take_(std::move(socket));
     Accept();
   });
 }

@@ -1,12 +1,14 @@
 #include "server/relay.h"
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "host/shown_text.h"
 #include "online/join_link.h"
 #include "server/relay_links.h"
 #include "server/terminal_qr.h"
+#include "server/http_session.h"
 
 namespace vingurkas::server {
 namespace {
@@ -28,7 +30,17 @@ Relay::Relay(const RelayOptions& options, std::ostream& out, std::ostream& log)
       out_(out),
       log_(log),
       bridge_(io_, BridgeOptionsOf(options), out, log, [this] { listener_.Close(); }),
-      listener_(io_, bridge_) {}
+      listener_(io_, [this](tcp::socket socket) {
+        if (!bridge_.HasRoomForAnother()) {
+          beast::error_code ignored;
+          bridge_.Log("refused " + socket.remote_endpoint(ignored).address().to_string() + ": more connections than " +
+                      std::to_string(bridge_.MaxConnections()));
+          socket.close(ignored);
+          return;
+        }
+        bridge_.Opened();
+        std::make_shared<HttpSession>(bridge_, std::move(socket))->Start();
+      }) {}
 
 std::optional<int> Relay::Listen() {
   beast::error_code error;

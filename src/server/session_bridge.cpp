@@ -55,7 +55,22 @@ SessionBridge::SessionBridge(asio::io_context& io, BridgeOptions options, std::o
       stall_timer_(io),
       key_(online::MakeAccessKey()) {}
 
-void SessionBridge::Log(const std::string& line) { log_ << "relay: " << line << std::endl; }
+void SessionBridge::Log(const std::string& line) {
+  if (log_to_) return log_to_(line);
+  log_ << "relay: " << line << std::endl;
+}
+
+int SessionBridge::Seats() const {
+  return static_cast<int>(std::count_if(links_.begin(), links_.end(), [this](const auto& link) {
+    return link.second->peer && session_.Knows(*link.second->peer) && session_.SeatOf(*link.second->peer) > 0;
+  }));
+}
+
+int SessionBridge::Watchers() const {
+  return static_cast<int>(std::count_if(links_.begin(), links_.end(), [this](const auto& link) {
+    return link.second->peer && session_.Knows(*link.second->peer) && session_.SeatOf(*link.second->peer) == 0;
+  }));
+}
 
 void SessionBridge::Attach(const std::shared_ptr<WebSocketSession>& session) {
   session->link_id = next_link_++;
@@ -89,6 +104,7 @@ void SessionBridge::OnMessage(WebSocketSession& session, const PeerMessage& mess
     }
     const bool had_started = session_.Started();
     session.peer = session_.Join(hello->role, LocalTimeOfDay(), hello->rejoin);
+    ever_joined_ = true;
     const bool back = hello->rejoin != 0 && session_.WelcomeFor(*session.peer).rejoin == hello->rejoin;
     Log(Who(session) + (back ? " rejoined" : " joined"));
     // A seat back on a new link: the link it left behind, if the relay still has it, goes.
@@ -249,15 +265,21 @@ void SessionBridge::OnGone(WebSocketSession& session) {
   if (!anyone_left && ended_) EndSession(status_);
 }
 
-void SessionBridge::Stop() {
-  if (!ended_) EndSession(0);
+void SessionBridge::Stop(const std::string& reason) {
+  if (ended_) return;
+  end_reason_ = reason;
+  EndSession(0);
 }
 
-void SessionBridge::WriteRecord() {
+std::string SessionBridge::RecordText() const {
   KeyScript script;
   script.start = session_.Start();
   for (const LoggedKey& key : session_.Log()) script.keys.push_back({key.at, key.key});
-  if (std::optional<std::string> error = WriteOutputFile(options_.record_path, "recording", FormatKeyScript(script))) {
+  return FormatKeyScript(script);
+}
+
+void SessionBridge::WriteRecord() {
+  if (std::optional<std::string> error = WriteOutputFile(options_.record_path, "recording", RecordText())) {
     Log(*error);
     status_ = 1;
   }
@@ -272,11 +294,18 @@ void SessionBridge::EndSession(int status) {
     roster_timer_.cancel();
     stall_timer_.cancel();
     stop_accepting_();
-    for (auto& [id, link] : links_) link->Refuse("the session has ended");
+    for (auto& [id, link] : links_) link->Refuse(end_reason_);
   }
   auto last_call = std::make_shared<asio::steady_timer>(io_, kLastCall);
-  last_call->async_wait([this, last_call](beast::error_code) { io_.stop(); });
-  if (links_.empty()) io_.stop();
+  last_call->async_wait([this, last_call](beast::error_code) { Finish(); });
+  if (links_.empty()) Finish();
+}
+
+void SessionBridge::Finish() {
+  if (!finished_) return io_.stop();
+  if (finished_called_) return;
+  finished_called_ = true;
+  finished_();
 }
 
 }  // namespace vingurkas::server

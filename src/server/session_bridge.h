@@ -71,9 +71,32 @@ class SessionBridge {
   std::optional<online::Bytes> LogPiece(std::size_t& next) const;
   std::vector<online::Bytes> CaughtUp() const;
 
-  // Ends the session as a signal does, unless it has ended already.
-  void Stop();
+  // Ends the session as a signal does, unless it has ended already; the peers are told
+  // `reason`.
+  void Stop(const std::string& reason = "the session has ended");
   int Status() const { return status_; }
+
+  // For a server of many sessions: its log lines go to `log` in place of the relay's
+  // stream, `finished` is called once the last peer has had its last message (in place
+  // of stopping the loop), and the record goes to `path`.
+  void LogTo(std::function<void(const std::string&)> log) { log_to_ = std::move(log); }
+  void OnFinished(std::function<void()> finished) { finished_ = std::move(finished); }
+  void RecordTo(std::string path) { options_.record_path = std::move(path); }
+  // The session so far as a key script, as its record is written.
+  std::string RecordText() const;
+  // Whether any peer has said hello, and who is connected now, by role.
+  bool EverJoined() const { return ever_joined_; }
+  int Seats() const;
+  int Watchers() const;
+  // Links still open, those of a session that has ended included.
+  std::size_t Links() const { return links_.size(); }
+  // What every link of the session was sent, counted as it is queued.
+  void Sent(std::size_t bytes) {
+    ++messages_sent_;
+    bytes_sent_ += bytes;
+  }
+  std::uint64_t MessagesSent() const { return messages_sent_; }
+  std::uint64_t BytesSent() const { return bytes_sent_; }
 
  private:
   void Welcome(WebSocketSession& session);
@@ -83,6 +106,7 @@ class SessionBridge {
   // Sends off the peers out of step; true when the seats could not agree and the session has ended.
   bool SendOffOutOfStep();
   void WriteRecord();
+  void Finish();
   std::string Who(const WebSocketSession& session) const;
 
   asio::io_context& io_;
@@ -105,6 +129,13 @@ class SessionBridge {
   bool flush_posted_ = false;
   bool ended_ = false;
   int status_ = 0;
+  std::string end_reason_ = "the session has ended";
+  std::function<void(const std::string&)> log_to_;
+  std::function<void()> finished_;
+  bool finished_called_ = false;
+  bool ever_joined_ = false;
+  std::uint64_t messages_sent_ = 0;
+  std::uint64_t bytes_sent_ = 0;
 };
 
 }  // namespace vingurkas::server

@@ -77,6 +77,7 @@ void WebSocketSession::Send(Bytes bytes) {
   // Room among all the peers' waiting messages: the slowest peer, maybe this one, goes first.
   if (!bridge_.MakeRoom(bytes.size())) return DropAsTooSlow();
   if (closing_) return;
+  bridge_.Sent(bytes.size());
   Queue(std::move(bytes));
   if (!writing_) WriteNext();
 }

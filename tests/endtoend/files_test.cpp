@@ -108,7 +108,17 @@ TEST(FilesBeforeTheRun, NamesThatCannotBeUsedAreRefusedWithStatusTwoAndNothingTo
       {{"--wav", dir / "w.wav"}, "--wav is for --headless runs", false},
       {{"--join", "ws://127.0.0.1:1/k", "--keys", keys}, "--keys is for --headless peers, not the window", false},
       {{"--join", "ws://127.0.0.1:1/k", "--rejoin-for", "601"}, "is not a whole number from 0 to 600", false},
-      {{"--rejoin-for", "5"}, "--rejoin-for is for --join and --watch"},
+      {{"--rejoin-for", "5"}, "--rejoin-for is for --join, --watch and --new"},
+      {{"--server", "--seats", "2"}, "--seats is not for --server", false},
+      {{"--records", dir / ""}, "--records is for --server", false},
+      {{"--server", "--max-sessions", "0"}, "--max-sessions: '0' is not a whole number from 1 to 100000", false},
+      {{"--server", "--drain-for", "86401"}, "--drain-for: '86401' is not a whole number from 0 to 86400", false},
+      {{"--server", "--instance", "Games_A"}, "--instance: 'Games_A' is not 1 to 32 of a-z, 0-9 and -", false},
+      {{"--server", "--trust-proxy", "proxy.lan"}, "--trust-proxy: 'proxy.lan' is not an IP address", false},
+      {{"--server", "--public-url", "ftp://h"}, "--public-url: 'ftp://h' is not an address http://", false},
+      {{"--server", "--metrics-listen", "9723"}, "--metrics-listen: '9723' is not HOST:PORT", false},
+      {{"--new", "games.example.org"}, "--new: 'games.example.org' is not an address http://", false},
+      {{"--new", "http://h:1", "--watch", "ws://h:1/k"}, "--watch is not for --new", false},
       {{"--relay", "--seats", "9"}, "--seats: '9' is not a whole number from 1 to 8", false},
       {{"--relay", "--seats", "0"}, "--seats: '0' is not a whole number from 1 to 8", false},
       {{"--relay", "--delay", "1001"}, "--delay: '1001' is not a whole number from 1 to 1000", false},
@@ -133,7 +143,7 @@ TEST(FilesBeforeTheRun, NamesThatCannotBeUsedAreRefusedWithStatusTwoAndNothingTo
     EXPECT_NE(outcome.err.find(c.said), std::string::npos) << shown << "\n" << outcome.err;
     EXPECT_TRUE(AllPrintable(outcome.err)) << outcome.err;
     // The usage follows the reason; a long argument is never shown whole.
-    EXPECT_LT(outcome.err.size(), 1200u) << shown;
+    EXPECT_LT(outcome.err.size(), 2000u) << shown;
     EXPECT_EQ(outcome.out, "") << shown;
     EXPECT_TRUE(Snapshot(dir / "") == before) << shown << ": a file changed";
   }

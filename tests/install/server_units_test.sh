@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The game server's systemd units as systemd reads them: systemd-analyze verify finds no
-# fault and no unknown setting in either (the template as an instance of it), and the
-# sandbox keeps the unit's exposure low by systemd's own measure. Skipped (status 77)
-# where systemd-analyze is not installed.
+# fault and no unknown setting in either (the template as an instance of it), the sandbox
+# keeps the unit's exposure low by systemd's own measure, and every option the unit
+# gives the program is one the program's --help lists. Skipped (status 77) where
+# systemd-analyze is not installed.
 # Usage: server_units_test.sh SOURCE_DIR PROGRAM
 set -u
 source=${1:?usage: server_units_test.sh SOURCE_DIR PROGRAM}
@@ -25,6 +26,9 @@ for unit in vingurkas-server.service vingurkas-server@.service; do
   name=${unit/@./@test.}
   sed "s|@VINGURKAS_INSTALLED_PROGRAM@|$program|g" "$source/packaging/server/$unit.in" >"$dir/$name"
   grep -q '@[A-Z_]*@' "$dir/$name" && fail "$unit has an unfilled placeholder"
+  for option in $(sed -n 's/^ExecStart=[^ ]*//p' "$dir/$name" | grep -o -- '--[a-z-]*'); do
+    "$program" --help | grep -q -- "^  $option\b" || fail "$unit gives $option, which the program does not take"
+  done
   # verify says an unknown setting on its output but exits 0: any word from it is a fault.
   said=$(cd "$dir" && systemd-analyze verify --man=no "$dir/$name" 2>&1)
   status=$?

@@ -2,17 +2,12 @@
 // Debian's nginx on this computer with the game's own nginx site (packaging/server), as an
 // operator installs it before a game server: the site file as shipped, with only its
 // address, certificate and servers swapped for the test's, in a folder of the test's.
-#include <sys/socket.h>
-
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 
 #include "support/child_process_test_support.h"
 #include "support/scratch_dir_test_support.h"
@@ -51,11 +46,13 @@ inline bool TakesConnections(std::uint16_t port) {
 
 class NginxFront {
  public:
-  // `servers`: the game servers' ports, in the site's upstream; `site_file`: which site of
-  // packaging/server. Error() says what went wrong, empty once nginx takes connections.
+  // `servers`: the game servers' ports, in the site's upstream; `port`: where nginx listens
+  // (0: a free port); `site_file`: which site of packaging/server. Error() says what went
+  // wrong, empty once nginx takes connections.
   NginxFront(const ScratchDir& dir, const std::string& certificate, const std::string& key,
-             const std::vector<std::uint16_t>& servers, const std::string& site_file = "nginx-vingurkas-server.conf")
-      : port_(FreeLoopbackPort()) {
+             const std::vector<std::uint16_t>& servers, std::uint16_t port = 0,
+             const std::string& site_file = "nginx-vingurkas-server.conf")
+      : port_(port != 0 ? port : FreeLoopbackPort()) {
     const std::string program = NginxProgram();
     if (program.empty()) {
       error_ = "nginx is not installed";
@@ -112,48 +109,5 @@ class NginxFront {
   std::string error_;
   std::optional<ChildProcess> nginx_;
 };
-
-struct HttpsAnswer {
-  unsigned status = 0;  // 0: no answer
-  std::string type;
-  std::string body;
-};
-
-// One request over TLS to 127.0.0.1:port, the certificate checked against `trusted` (a PEM
-// file) for localhost.
-inline HttpsAnswer AskOverTls(std::uint16_t port, const std::string& trusted, boost::beast::http::verb method,
-                              const std::string& target, const std::string& body = {},
-                              const std::vector<std::pair<std::string, std::string>>& headers = {}) {
-  namespace http = boost::beast::http;
-  boost::asio::io_context io;
-  boost::asio::ssl::context tls(boost::asio::ssl::context::tls_client);
-  tls.load_verify_file(trusted);
-  tls.set_verify_mode(boost::asio::ssl::verify_peer);
-  tls.set_verify_callback(boost::asio::ssl::host_name_verification("localhost"));
-  boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(io, tls);
-  boost::system::error_code error;
-  stream.lowest_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
-  if (error) return {};
-  const timeval limit{10, 0};
-  ::setsockopt(stream.lowest_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  SSL_set_tlsext_host_name(stream.native_handle(), "localhost");
-  stream.handshake(boost::asio::ssl::stream_base::client, error);
-  if (error) return {};
-  http::request<http::string_body> request(method, target, 11);
-  request.set(http::field::host, "localhost");
-  for (const auto& [name, value] : headers) request.set(name, value);
-  if (!body.empty()) request.set(http::field::content_type, "application/x-www-form-urlencoded");
-  request.body() = body;
-  request.prepare_payload();
-  http::write(stream, request, error);
-  if (error) return {};
-  boost::beast::flat_buffer buffer;
-  http::response_parser<http::string_body> parser;
-  parser.body_limit(std::uint64_t{1} << 24);
-  http::read(stream, buffer, parser, error);
-  if (error && error != http::error::end_of_stream) return {};
-  const auto& response = parser.get();
-  return {response.result_int(), std::string(response[http::field::content_type]), response.body()};
-}
 
 }  // namespace vingurkas::testing
