@@ -5,8 +5,9 @@
 #   - the relay's CPU for 3 seats in play and 50 watchers, and the bytes each watcher
 #     receives a second (the kernel's count of its connection, from ss: the WebSocket
 #     stream with its framing);
-#   - the messages a second the relay sends each seat and a watcher, by kind, counted
-#     at bench/message_count, a proxy in front of the relay (given as MESSAGE_COUNT);
+#   - in that session, the messages a second the relay sends each seat and a watcher, by
+#     kind, counted at bench/message_count, a proxy in front of the relay (given as
+#     MESSAGE_COUNT), which the seats and one watcher join through;
 #   - a window at a still prompt (the sound question) online, as one of the session's
 #     seats, and alone, on a virtual X display (Xvfb), and the one over the other.
 # CPU is user + system time of all of a process's threads from /proc, in per cent of one
@@ -46,10 +47,25 @@ for ((run = 0; run < runs; ++run)); do
     note $p "$(share $(($(cpu_ticks "$relay_pid") - before)) "$seconds")" relay
     stop_all
 
+    # With MESSAGE_COUNT, the seats and one watcher go through the counting proxy.
     start_relay
-    start_watchers 50
+    relay_link=$link
+    start_watchers 49
+    direct_watchers=("${watcher_pids[@]}")
+    if [ -n "${MESSAGE_COUNT:-}" ]; then
+      "$MESSAGE_COUNT" "$link" $in_play "$seconds" >"$work/counts" 2>/dev/null &
+      started+=("$!")
+      for ((i = 0; i < 50; ++i)); do
+        grep -q '^join ' "$work/counts" && break
+        sleep 0.1
+      done
+      link=$(sed -n 's/^join //p' "$work/counts")
+    fi
     start_seats "$work/seat.keys"
-    sleep $in_play
+    sleep 1
+    start_watchers 1
+    link=$relay_link
+    sleep $((in_play - 1))
     before=$(cpu_ticks "$relay_pid")
     declare -A read_before=()
     while read -r pid bytes; do read_before[$pid]=$bytes; done < <(received_bytes)
@@ -58,30 +74,17 @@ for ((run = 0; run < runs; ++run)); do
     declare -A read_after=()
     while read -r pid bytes; do read_after[$pid]=$bytes; done < <(received_bytes)
     rates=()
-    for pid in "${watcher_pids[@]}"; do rates+=($(((${read_after[$pid]:-0} - ${read_before[$pid]:-0}) / seconds))); done
+    for pid in "${direct_watchers[@]}"; do rates+=($(((${read_after[$pid]:-0} - ${read_before[$pid]:-0}) / seconds))); done
     note $p "$(printf '%s\n' "${rates[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" watcher_bytes
-    stop_all
-
     if [ -n "${MESSAGE_COUNT:-}" ]; then
-      start_relay
-      "$MESSAGE_COUNT" "$link" $in_play "$seconds" >"$work/counts" 2>/dev/null &
-      started+=("$!")
-      for ((i = 0; i < 50; ++i)); do
-        grep -q '^join ' "$work/counts" && break
-        sleep 0.1
-      done
-      link=$(sed -n 's/^join //p' "$work/counts")
-      start_seats "$work/seat.keys"
-      sleep 1
-      start_watchers 1
-      for ((i = 0; i < 10 * (in_play + seconds + 10); ++i)); do
+      for ((i = 0; i < 100; ++i)); do
         grep -q '^counted' "$work/counts" && break
         sleep 0.1
       done
       counts[$p]="${counts[$p]:-}$(sed -n 's/^connection [123]:/    seat:   /p; s/^connection 4:/    watcher:/p' "$work/counts")
 "
-      stop_all
     fi
+    stop_all
 
     start_relay
     window_video=x11 start_seats "$work/prompt.keys"
@@ -106,7 +109,7 @@ done
 
 rows=(relay "relay CPU, one 3-seat session in play (% of a core)"
       watched "relay CPU, 3 seats + 50 watchers (% of a core)"
-      watcher_bytes "bytes a second each watcher reads (median watcher of 50)"
+      watcher_bytes "bytes a second each watcher receives (median of 49)"
       window_online "window at the sound question, online seat (% of a core)"
       window_alone "window at the sound question, alone (% of a core)"
       window_ratio "  online / alone")
