@@ -8,6 +8,7 @@
 #include "online/join_link.h"
 #include "server/relay_links.h"
 #include "server/terminal_qr.h"
+#include "server/full_answer.h"
 #include "server/http_session.h"
 
 namespace vingurkas::server {
@@ -35,7 +36,7 @@ Relay::Relay(const RelayOptions& options, std::ostream& out, std::ostream& log)
           beast::error_code ignored;
           bridge_.Log("refused " + socket.remote_endpoint(ignored).address().to_string() + ": more connections than " +
                       std::to_string(bridge_.MaxConnections()));
-          socket.close(ignored);
+          AnswerFull(std::move(socket), full_answers_);
           return;
         }
         bridge_.Opened();

@@ -62,6 +62,7 @@ class Relay {
   std::ostream& log_;
   asio::io_context io_;
   SessionBridge bridge_;
+  int full_answers_ = 0;  // being given to connections past the cap
   Listener listener_;
 };
 

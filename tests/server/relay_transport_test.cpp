@@ -82,6 +82,21 @@ TEST(RelayTransport, AQuietPeerIsNoticedWithinTheGraceAndTheGameGoesOn) {
   }
 }
 
+TEST(RelayTransport, APeerPastTheConnectionCapIsToldTheRelayIsFull) {
+  RelayOptions options;
+  options.port = 0;
+  options.max_connections = 1;
+  RelayInProcess relay(options);
+  ASSERT_TRUE(relay.Listening()) << relay.Log();
+  RawPeer first(relay.Port(), relay.Target());
+  first.Send(HelloFrom(Role::Seat));
+  ASSERT_TRUE(NextOf<online::Welcome>(first));
+  RawPeer second(relay.Port(), relay.Target());
+  EXPECT_FALSE(second.Upgraded());
+  EXPECT_EQ(second.Status(), 503u);
+  EXPECT_EQ(second.Body(), "the relay is full\n");
+}
+
 // A seat that types `count` keys a twentieth of a second apart, as many at a time as its
 // allowance lets it, each lot made final before the next; returns the log it made. It
 // stops early once `enough` is true of a message it has read.
