@@ -228,8 +228,8 @@ constexpr Option kOptions[] = {
     {"--server", "", false,
      "Run a game server for everyone: many sessions in one process, each with the rules of a "
      "relay's session. POST /new (seats=N, wait=1) makes a session and answers its links ('join "
-     "LINK' and 'open PAGE', or JSON when asked for application/json); with --site it serves the "
-     "page at / and below each session's key. /healthz answers 200 while the server takes "
+     "LINK' and 'open PAGE', or JSON when asked for application/json); with --site the page at / "
+     "has a 'New online game' button that does it, and each session's page is below its key. /healthz answers 200 while the server takes "
      "new sessions, 503 while it drains. A session nobody joins within 10 minutes is dropped; "
      "none lasts more than a day. SIGTERM, SIGINT or SIGHUP drains: no new sessions, the running "
      "ones go on for --drain-for, then end with every record written; the server exits 0. One "

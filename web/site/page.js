@@ -4,6 +4,7 @@
 import { createGamepads } from './gamepads.js';
 import { foldableHelp } from './help.js';
 import { showJoinLink } from './join_link.js';
+import { offerNewGame } from './new_game.js';
 import { listenToKeyboard, typeKey } from './keyboard.js';
 import { createOnline } from './online.js';
 import { hideOverlay, listenOnOverlay, notice, say } from './overlay.js';
@@ -146,6 +147,8 @@ window.vingurkas = {
   online: { state: online.state, drop: () => online.drop() },
   // The link of the page's share button.
   shareLink: () => shareLink(recording()),
+  // Whether the page offers "New online game" (a game server's own page), once it knows.
+  newGame: null,
   ready: null,
 };
 
@@ -177,6 +180,7 @@ async function load() {
     return;
   }
   if (address.link) showJoinLink(address.link);
+  window.vingurkas.newGame = offerNewGame(address);
   if (typeof WebAssembly !== 'object') {
     fail('Si narsykle zaidimo paleisti negali: ji nemoka WebAssembly.',
          'this browser cannot run the game: it has no WebAssembly');

@@ -20,15 +20,15 @@ export function readAddress(where = location) {
     if (settings.has(name)) return { problem: `${name}: given both after ? and after #; give it once` };
     settings.set(name, value);
   }
-  // Served by a relay (vingurkas --relay --site), the page's own address names the
-  // session, /KEY/, and the page joins it by itself; with a key script of its own (a
-  // shared match) it replays that instead.
-  const served = /^\/([A-Za-z0-9_-]{22})\/(index\.html)?$/.exec(where.pathname);
+  // Served by a relay or a game server (--site), the page's own address names the
+  // session, /KEY/ (/NAME/KEY/ on one of several servers), and the page joins it by
+  // itself; with a key script of its own (a shared match) it replays that instead.
+  const served = /^(\/(?:[a-z0-9-]{1,32}\/)?)([A-Za-z0-9_-]{22})\/(index\.html)?$/.exec(where.pathname);
   const ownRole = ['join', 'watch', 'keys', 'start'].some((name) => settings.has(name));
   if (served && !ownRole && where.protocol.startsWith('http')) {
     const scheme = where.protocol === 'https:' ? 'wss:' : 'ws:';
-    settings.set('join', `${scheme}//${where.host}/${served[1]}`);
-    return { settings, link: `${where.origin}/${served[1]}/` };
+    settings.set('join', `${scheme}//${where.host}${served[1]}${served[2]}`);
+    return { settings, link: `${where.origin}${served[1]}${served[2]}/` };
   }
   // The link for the others: this page, in the same role, without anything else.
   for (const role of ['join', 'watch']) {
