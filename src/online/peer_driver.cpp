@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/host.h"
+#include "host/shown_text.h"
 #include "online/fingerprint.h"
 #include "services/machine.h"
 
@@ -36,7 +37,8 @@ std::variant<Welcome, std::string> AwaitWelcome(PeerLink& link, const std::funct
       if (link.Lost()) return "lost the relay before the session started";
       continue;
     }
-    if (const auto* end = std::get_if<End>(&*message)) return "the relay refused: " + end->reason;
+    // The relay's words reach a terminal: none of their bytes may act on it.
+    if (const auto* end = std::get_if<End>(&*message)) return "the relay refused: " + Escaped(end->reason);
     const auto* welcome = std::get_if<Welcome>(&*message);
     if (welcome == nullptr || welcome->protocol != kProtocolVersion) {
       return "the relay does not speak this " + self + "'s protocol";
@@ -93,7 +95,7 @@ bool PeerDriver::Take(Machine& machine, std::chrono::milliseconds wait) {
     if (const auto* frontier = std::get_if<Frontier>(&*message)) sound = session_.Take(*frontier);
     // With every key final (the seats are done), the session's end stops nothing: this
     // peer runs on to the program's end by itself.
-    if (const auto* end = std::get_if<End>(&*message); end && !HasEveryKey()) return StopWith(end->reason);
+    if (const auto* end = std::get_if<End>(&*message); end && !HasEveryKey()) return StopWith(Escaped(end->reason));
     if (const auto* roster = std::get_if<Roster>(&*message)) {
       sound = static_cast<int>(roster->seats.size()) == session_.WelcomeMessage().seats;
       if (sound) TakeRoster(*roster);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "host/shown_text.h"
+#include "host/stop_signals.h"
 #include "online/beast.h"
 #include "online/tls_client.h"
 
@@ -43,7 +45,29 @@ struct Opening {
 
 using OpeningPtr = std::shared_ptr<Opening>;
 
+// How much of an answer's text a message shows.
+constexpr std::size_t kShownAnswerBytes = 200;
+
+// Why an opening failed, for what comes next.
+enum class Failure {
+  Transient,  // the network: a link that came back is tried again
+  Busy,       // the relay or its web server cannot take the peer now: tried again from the first opening
+  Final,      // the relay said no
+};
+
 }  // namespace
+
+Declined ReadDeclined(unsigned status, std::string_view content_type, std::string_view body, const JoinLink& link) {
+  const bool server_error = status >= 500 && status <= 599;
+  if ((status == 502 || status == 503 || status == 504) && !content_type.starts_with("text/plain")) {
+    return {"the relay is not answering behind " + link.host, true};
+  }
+  const std::string_view first_line = body.substr(0, body.find_first_of("\r\n"));
+  const std::string_view shown = first_line.substr(0, kShownAnswerBytes);
+  std::string why = shown.empty() ? "HTTP " + std::to_string(status) : Escaped(shown);
+  if (shown.size() < first_line.size()) why += "...";
+  return {"the relay refused: " + why, server_error};
+}
 
 // The link's own thread and all it does: it opens the WebSocket (resolve, connect, TLS,
 // handshake, hello), reads what arrives into a queue the game's thread takes from,
@@ -51,9 +75,9 @@ using OpeningPtr = std::shared_ptr<Opening>;
 // the queue and the two flags under `mutex_` is touched on the link's thread only.
 class RelayLink::Worker {
  public:
-  // Says why the opening failed (empty: it is open and has said hello), and whether the
-  // relay itself declined it, which no retry mends.
-  using Opened = std::function<void(const std::string& why, bool declined)>;
+  // Says why the opening failed (empty: it is open and has said hello), and what a
+  // retry may mend.
+  using Opened = std::function<void(const std::string& why, Failure failure)>;
 
   Worker(const JoinLink& link, Role role, std::chrono::milliseconds rejoin_for,
          std::unique_ptr<asio::ssl::context> tls)
@@ -65,19 +89,34 @@ class RelayLink::Worker {
   }
 
   // The first opening, on the caller's thread until the hello is out; then the link's
-  // thread takes over. Empty when it is open, else why not.
+  // The first opening, on the caller's thread until the hello is out; then the link's
+  // thread takes over. Empty when it is open, else why not. A relay that is busy is
+  // tried again for the rejoin time, unless the program is stopped meanwhile.
   std::string OpenFirst() {
-    std::string error;
-    bool finished = false;
-    Open(kConnectTime, [&](const std::string& why, bool) {
-      error = why;
-      finished = true;
-    });
-    while (!finished && io_.run_one() > 0) {
+    const Clock::time_point give_up = Clock::now() + rejoin_for_;
+    std::chrono::milliseconds wait = kFirstRetry;
+    for (;;) {
+      std::string error;
+      Failure failure = Failure::Final;
+      bool finished = false;
+      io_.restart();
+      Open(kConnectTime, [&](const std::string& why, Failure kind) {
+        error = why;
+        failure = kind;
+        finished = true;
+      });
+      while (!finished && io_.run_one() > 0) {
+      }
+      if (!finished) return "lost the relay while opening the link";
+      if (error.empty()) {
+        thread_ = std::thread([this] { io_.run(); });
+        return error;
+      }
+      if (failure != Failure::Busy || !SleepUnlessStopped(std::min<Clock::duration>(wait, give_up - Clock::now()))) {
+        return error;
+      }
+      wait = std::min(wait * 2, kLongestRetry);
     }
-    if (!finished) return "lost the relay while opening the link";
-    if (error.empty()) thread_ = std::thread([this] { io_.run(); });
-    return error;
   }
 
   // From the game's thread.
@@ -118,6 +157,17 @@ class RelayLink::Worker {
   }
 
  private:
+  // False, having slept nothing, when the time is up or the program is being stopped.
+  static bool SleepUnlessStopped(Clock::duration time) {
+    if (time <= Clock::duration::zero()) return false;
+    const Clock::time_point until = Clock::now() + time;
+    while (Clock::now() < until) {
+      if (StopSignalled()) return false;
+      std::this_thread::sleep_for(std::min<Clock::duration>(until - Clock::now(), std::chrono::milliseconds(50)));
+    }
+    return !StopSignalled();
+  }
+
   void SetAway(bool away) {
     const std::lock_guard lock(mutex_);
     away_ = away;
@@ -136,7 +186,7 @@ class RelayLink::Worker {
     resolver_.async_resolve(link_.host, std::to_string(link_.port),
                             [this, opening = current_, limit, done](beast::error_code error,
                                                                     const tcp::resolver::results_type& found) {
-                              if (error) return done("cannot find the relay " + link_.host + ": " + error.message(), false);
+                              if (error) return done("cannot find the relay " + link_.host + ": " + error.message(), Failure::Transient);
                               Connect(opening, found, limit, done);
                             });
   }
@@ -145,7 +195,7 @@ class RelayLink::Worker {
     auto& stream = opening->Tcp();
     stream.expires_after(limit);
     stream.async_connect(found, [this, opening, done](beast::error_code error, const tcp::endpoint&) {
-      if (error) return done("cannot reach the relay at " + link_.Authority() + ": " + error.message(), false);
+      if (error) return done("cannot reach the relay at " + link_.Authority() + ": " + error.message(), Failure::Transient);
       if (auto* secure = std::get_if<SecureSocket>(&opening->ws)) return SecureHandshake(opening, secure->next_layer(), done);
       Handshake(opening, done);
     });
@@ -155,9 +205,9 @@ class RelayLink::Worker {
   // network that comes back (a hotel's Wi-Fi past its login page) may mend it.
   void SecureHandshake(const OpeningPtr& opening, TlsStream& stream, Opened done) {
     std::string why;
-    if (!ExpectHost(stream, link_.host, why)) return done(why, false);
+    if (!ExpectHost(stream, link_.host, why)) return done(why, Failure::Transient);
     stream.async_handshake(asio::ssl::stream_base::client, [this, opening, &stream, done](beast::error_code error) {
-      if (error) return done(TlsFailure(stream, error, "wss://" + link_.Authority()), false);
+      if (error) return done(TlsFailure(stream, error, "wss://" + link_.Authority()), Failure::Transient);
       Handshake(opening, done);
     });
   }
@@ -167,11 +217,16 @@ class RelayLink::Worker {
   void Handshake(const OpeningPtr& opening, Opened done) {
     opening->With([&](auto& ws) {
       ws.async_handshake(opening->response, link_.Authority(), link_.Target(), [this, opening, done](beast::error_code error) {
+        if (error == websocket::error::upgrade_declined) {
+          const websocket::response_type& answer = opening->response;
+          const beast::string_view type = answer[http::field::content_type];
+          const Declined declined =
+              ReadDeclined(answer.result_int(), std::string_view(type.data(), type.size()), answer.body(), link_);
+          return done(declined.why, declined.try_again ? Failure::Busy : Failure::Final);
+        }
         if (error) {
-          std::string reason = opening->response.body();
-          while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-          return done("the relay refused: " + (reason.empty() ? error.message() : reason),
-                      error == websocket::error::upgrade_declined);
+          return done("the relay at " + link_.Authority() + " closed the link without answering (" + error.message() + ")",
+                      Failure::Transient);
         }
         SayHello(opening, done);
       });
@@ -189,14 +244,14 @@ class RelayLink::Worker {
       ws.read_message_max(kMaxMessageBytes);
       ws.binary(true);
       ws.async_write(asio::buffer(*hello), [this, opening, hello, done](beast::error_code error, std::size_t) {
-        if (error) return done("lost the relay during the hello: " + error.message(), false);
+        if (error) return done("lost the relay during the hello: " + error.message(), Failure::Transient);
         opened_ = opening->number;
         up_ = true;
         // What was queued belongs to the link before.
         outgoing_.clear();
         writing_ = false;
         Read(opening);
-        done("", false);
+        done("", Failure::Transient);
       });
     });
   }
@@ -276,8 +331,8 @@ class RelayLink::Worker {
   void Reopen() {
     const Clock::duration left = away_since_ + rejoin_for_ - Clock::now();
     Open(std::clamp<Clock::duration>(left, std::chrono::seconds(1), kConnectTime),
-         [this](const std::string& why, bool declined) {
-           if (closing_ || declined) return SetLost();
+         [this](const std::string& why, Failure failure) {
+           if (closing_ || failure == Failure::Final) return SetLost();
            if (!why.empty()) return RetryLater();
            SetAway(false);
          });

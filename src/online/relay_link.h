@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "online/join_link.h"
 #include "online/peer_driver.h"
@@ -23,12 +24,24 @@ inline constexpr std::chrono::seconds kDefaultRejoinFor{60};
 inline constexpr std::chrono::milliseconds kFirstRetry{250};
 inline constexpr std::chrono::milliseconds kLongestRetry{2000};
 
+// What a peer makes of an HTTP answer that is no WebSocket: what to say, and whether to
+// try again (the relay, or the web server before it, is there but cannot take the peer
+// now) or give up (the relay said no). A web server's error page (502, 503, 504 in HTML)
+// means the relay behind it is not answering; the relay's own plain-text answer says why
+// in words of its own, shown with its control bytes escaped.
+struct Declined {
+  std::string why;
+  bool try_again = false;
+};
+Declined ReadDeclined(unsigned status, std::string_view content_type, std::string_view body, const JoinLink& link);
+
 class RelayLink final : public PeerLink {
  public:
   // Connects and says hello; none, with `error` set, when the relay cannot be reached
   // or refuses before the WebSocket is up. A link that drops later is opened again for
   // up to `rejoin_for` (first after kFirstRetry, then waiting twice as long each time, up
-  // to kLongestRetry); zero gives up at once.
+  // to kLongestRetry); zero gives up at once. An answer to try again (ReadDeclined) is
+  // tried again so from the first opening on.
   static std::unique_ptr<RelayLink> Connect(const JoinLink& link, Role role, std::string& error,
                                             std::chrono::milliseconds rejoin_for = kDefaultRejoinFor);
   ~RelayLink() override;
