@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,7 +67,17 @@ TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPict
     EXPECT_NE(ReadWholeFile(dir_ / (name + ".out")).find("vingurkas: lost the relay at "), std::string::npos) << name;
   }
   const std::string recording = ReadWholeFile(dir_ / "one.keys");
-  EXPECT_EQ(std::count(recording.begin(), recording.end(), '\n'), 1 + 18) << recording;
+  // Every key of the dialogue, once: keys that reach the relay late land together at the
+  // frontier and share a line, so the keys are counted, not the lines.
+  std::size_t keys = 0;
+  std::istringstream lines(recording);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("start ", 0) == 0) continue;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) ++keys;
+    --keys;  // the stamp
+  }
+  EXPECT_EQ(keys, halves[0].size() + halves[1].size()) << recording;
   EXPECT_EQ(recording, ReadWholeFile(dir_ / "two.keys"));
 
   for (const std::string name : {"one", "two"}) {
