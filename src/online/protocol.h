@@ -18,7 +18,8 @@
 //                    hundredths since midnight, u64 input delay, u64 the seat's rejoin
 //                    token (0 for a watcher)
 //     66 Keys        u8 n (1..kMaxKeysPerMessage), n x (u64 stamp, u8 seat, u8 code, u8 scan)
-//     67 Frontier    u64 frontier, u8 the seats it waits for (bit s-1 for seat s)
+//     67 Frontier    u64 frontier, u8 the seats it waits for (bit s-1 for seat s); sent
+//                    when it has moved, paced (a seat: once a refresh, and with keys)
 //     68 End         u8 n, n bytes: why the session ended for this peer (refused, out of step)
 //     69 Roster      u8 n (the seats, 1..8), n x u8 seat state (0 open, 1 playing, 2 away,
 //                    3 gone, 4 finished), u16 watchers connected
@@ -97,6 +98,7 @@ struct Keys {
 struct Frontier {
   VirtualTime at = 0;
   std::uint8_t waiting_for = 0;
+  friend bool operator==(const Frontier&, const Frontier&) = default;
 };
 struct End {
   std::string reason;

@@ -22,6 +22,10 @@ using online::RelayMessage;
 // Often enough for the players' panel to look live, seldom enough that a crowd of
 // watchers coming and going costs the others nothing.
 constexpr auto kRosterInterval = std::chrono::milliseconds(250);
+// A seat shows at most one picture a refresh: a frontier more often than that only wakes it.
+constexpr auto kSeatFrontierInterval = std::chrono::microseconds(1'000'000 / 60);
+// Watchers run behind by choice, by more than this.
+constexpr auto kWatcherFrontierInterval = std::chrono::milliseconds(250);
 // The peers get their last message; a peer that does not take it is not waited for.
 constexpr auto kLastCall = std::chrono::milliseconds(500);
 
@@ -51,7 +55,9 @@ SessionBridge::SessionBridge(asio::io_context& io, BridgeOptions options, std::o
       stop_accepting_(std::move(stop_accepting)),
       session_(options_.session),
       roster_pacer_(kRosterInterval),
-      roster_timer_(io),
+      seat_frontier_(kSeatFrontierInterval),
+      watcher_frontier_(kWatcherFrontierInterval),
+      pace_timer_(io),
       stall_timer_(io),
       key_(online::MakeAccessKey()) {}
 
@@ -185,26 +191,31 @@ void SessionBridge::Flush() {
     ReleaseStalledSeats(broadcast);
     // The seats are done: the watchers have every key (the frontier has no limit) and are told the end.
     const bool over = session_.Over();
-    std::vector<Bytes> in_step = KeysMessages(broadcast.keys);
-    if (broadcast.frontier) in_step.push_back(Encode(RelayMessage{*broadcast.frontier}));
+    const auto now = PaceClock::now();
+    const std::vector<Bytes> keys = KeysMessages(broadcast.keys);
+    const online::Frontier frontier = session_.CurrentFrontier();
+    // Keys never wait, and a seat can play them only once the frontier has passed them.
+    const std::optional<online::Frontier> to_seats = seat_frontier_.Due(frontier, now, over || !keys.empty());
+    const std::optional<online::Frontier> to_watchers = watcher_frontier_.Due(frontier, now, over);
     std::optional<Bytes> roster;
-    if (const std::optional<online::Roster> due = roster_pacer_.Due(session_.CurrentRoster(), RosterPacer::Clock::now())) {
+    if (const std::optional<online::Roster> due = roster_pacer_.Due(session_.CurrentRoster(), now)) {
       roster = Encode(RelayMessage{*due});
     }
-    if (const std::optional<RosterPacer::Clock::time_point> held = roster_pacer_.HeldUntil(); held && !roster_timer_set_) {
-      roster_timer_set_ = true;
-      roster_timer_.expires_at(*held);
-      roster_timer_.async_wait([this](beast::error_code error) {
-        roster_timer_set_ = false;
-        if (!error) Flush();
-      });
-    }
+    const auto in_step_for = [&](const std::optional<online::Frontier>& to) {
+      std::vector<Bytes> messages = keys;
+      if (to) messages.push_back(Encode(RelayMessage{*to}));
+      return messages;
+    };
+    const std::vector<Bytes> to_seat = in_step_for(to_seats);
+    const std::vector<Bytes> to_watcher = in_step_for(to_watchers);
+    LookAgainWhenHeld();
     // A copy: a peer too slow to follow is dropped while the loop walks the map.
     const auto links = links_;
     for (const auto& [id, link] : links) {
       if (!link->welcomed) continue;
       if (!link->CatchingUp()) {
-        for (const Bytes& bytes : in_step) link->Send(bytes);
+        const bool seat = link->peer && session_.SeatOf(*link->peer) > 0;
+        for (const Bytes& bytes : seat ? to_seat : to_watcher) link->Send(bytes);
       }
       if (roster) link->Send(*roster);
     }
@@ -229,6 +240,23 @@ void SessionBridge::ReleaseStalledSeats(online::Broadcast& broadcast) {
   stall_timer_.async_wait([this](beast::error_code error) {
     if (error) return;
     stall_check_at_.reset();
+    Flush();
+  });
+}
+
+void SessionBridge::LookAgainWhenHeld() {
+  std::optional<PaceClock::time_point> next;
+  for (const std::optional<PaceClock::time_point> held :
+       {roster_pacer_.HeldUntil(), seat_frontier_.HeldUntil(), watcher_frontier_.HeldUntil()}) {
+    if (held && (!next || *held < *next)) next = held;
+  }
+  if (!next || (pace_timer_at_ && *pace_timer_at_ <= *next)) return;
+  // Setting it again cancels a later wait, whose handler then does nothing.
+  pace_timer_at_ = next;
+  pace_timer_.expires_at(*next);
+  pace_timer_.async_wait([this](beast::error_code error) {
+    if (error) return;
+    pace_timer_at_.reset();
     Flush();
   });
 }
@@ -291,7 +319,7 @@ void SessionBridge::EndSession(int status) {
     status_ = status;
     out_ << "session ended at " << FormatReportSeconds(session_.EndAt()) << std::endl;
     if (!options_.record_path.empty()) WriteRecord();
-    roster_timer_.cancel();
+    pace_timer_.cancel();
     stall_timer_.cancel();
     stop_accepting_();
     for (auto& [id, link] : links_) link->Refuse(end_reason_);

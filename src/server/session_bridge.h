@@ -16,7 +16,7 @@
 
 #include "online/session.h"
 #include "server/beast.h"
-#include "server/roster_pacer.h"
+#include "server/change_pacer.h"
 
 namespace vingurkas::server {
 
@@ -102,6 +102,8 @@ class SessionBridge {
   void Welcome(WebSocketSession& session);
   void Flush();
   void ReleaseStalledSeats(online::Broadcast& broadcast);
+  // Flushes again when the first message a pacer holds back may go.
+  void LookAgainWhenHeld();
   void EndSession(int status);
   // Sends off the peers out of step; true when the seats could not agree and the session has ended.
   bool SendOffOutOfStep();
@@ -115,9 +117,12 @@ class SessionBridge {
   std::ostream& log_;
   std::function<void()> stop_accepting_;
   online::Session session_;
-  RosterPacer roster_pacer_;
-  asio::steady_timer roster_timer_;
-  bool roster_timer_set_ = false;
+  using PaceClock = ChangePacer<online::Roster>::Clock;
+  ChangePacer<online::Roster> roster_pacer_;
+  ChangePacer<online::Frontier> seat_frontier_;
+  ChangePacer<online::Frontier> watcher_frontier_;
+  asio::steady_timer pace_timer_;
+  std::optional<PaceClock::time_point> pace_timer_at_;
   asio::steady_timer stall_timer_;
   std::optional<online::WallClock::time_point> stall_check_at_;
   std::string key_;
