@@ -70,12 +70,19 @@ for ((run = 0; run < runs; ++run)); do
     declare -A read_before=()
     while read -r pid bytes; do read_before[$pid]=$bytes; done < <(received_bytes)
     sleep "$seconds"
-    note $p "$(share $(($(cpu_ticks "$relay_pid") - before)) "$seconds")" watched
+    relay_ticks=$(($(cpu_ticks "$relay_pid") - before))
     declare -A read_after=()
     while read -r pid bytes; do read_after[$pid]=$bytes; done < <(received_bytes)
     rates=()
     for pid in "${direct_watchers[@]}"; do rates+=($(((${read_after[$pid]:-0} - ${read_before[$pid]:-0}) / seconds))); done
-    note $p "$(printf '%s\n' "${rates[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" watcher_bytes
+    median=$(printf '%s\n' "${rates[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    # A session whose watchers got nothing did not run: no figure, rather than a zero.
+    if [ "$median" -gt 0 ]; then
+      note $p "$(share $relay_ticks "$seconds")" watched
+      note $p "$median" watcher_bytes
+    else
+      echo "run $((run + 1)) of ${programs[$p]}: the session with watchers sent them nothing; left out" >&2
+    fi
     if [ -n "${MESSAGE_COUNT:-}" ]; then
       for ((i = 0; i < 100; ++i)); do
         grep -q '^counted' "$work/counts" && break
