@@ -23,12 +23,18 @@ describe('the page', () => {
             assert.equal(await page.getAttribute('#help-button', 'aria-expanded'), 'false');
           }
           const what = `${viewport.width} x ${viewport.height}${folded ? ', help folded' : ''}`;
-          const stage = await boxOf(page, '#stage');
-          const box = await page.evaluate(() => {
+          // The canvas takes its new size when the browser tells the page of the resize, after
+          // the layout: the title screen is 320 x 200, so it holds whole repetitions, at least
+          // the size shown.
+          await page.waitForFunction(() => {
             const screen = document.getElementById('screen');
             const rect = screen.getBoundingClientRect();
-            return { x: rect.x, y: rect.y, width: rect.width, height: rect.height, canvas: [screen.width, screen.height] };
+            return screen.width % 320 === 0 && screen.height % 200 === 0 &&
+                   screen.width >= Math.round(rect.width) && screen.width < Math.round(rect.width) + 320 &&
+                   screen.height >= Math.round(rect.height) && screen.height < Math.round(rect.height) + 200;
           });
+          const stage = await boxOf(page, '#stage');
+          const box = await boxOf(page, '#screen');
           const fitted = Math.min(stage.width, (stage.height * 4) / 3);
           assert.ok(Math.abs(box.width - fitted) < 1, `${what}: width ${box.width} of ${fitted}`);
           assert.ok(Math.abs(box.height - (fitted * 3) / 4) < 1, `${what}: height ${box.height}`);
@@ -46,12 +52,6 @@ describe('the page', () => {
             assert.ok(other, `${what}: ${beside} is shown`);
             assert.ok(!overlaps(box, other), `${what}: ${beside} stands on the picture`);
           }
-          // The title screen is 320 x 200: whole repetitions, at least the size shown.
-          const [canvasWidth, canvasHeight] = box.canvas;
-          assert.equal(canvasWidth % 320, 0, `${what}: canvas width ${canvasWidth}`);
-          assert.equal(canvasHeight % 200, 0, `${what}: canvas height ${canvasHeight}`);
-          assert.ok(canvasWidth >= Math.round(box.width) && canvasWidth < Math.round(box.width) + 320, what);
-          assert.ok(canvasHeight >= Math.round(box.height) && canvasHeight < Math.round(box.height) + 200, what);
         }
         await page.context().close();
       }
