@@ -128,7 +128,6 @@ export function createOnline({ wake, seated, wantsSeat }) {
 
   return {
     state,
-    active: () => url !== null,
 
     // What the program calls (Module.page.online).
     open(link, helloBytes) {
