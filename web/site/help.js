@@ -7,6 +7,10 @@ export function foldableHelp() {
   function showHelp(shown) {
     side.classList.toggle('folded', !shown);
     helpButton.setAttribute('aria-expanded', String(shown));
+  }
+  // The player's choice, kept for the next visit.
+  function chooseHelp(shown) {
+    showHelp(shown);
     try {
       localStorage.setItem('vingurkas.help', shown ? 'shown' : 'folded');
     } catch {
@@ -20,5 +24,5 @@ export function foldableHelp() {
     // As above.
   }
   showHelp(stored !== 'folded');
-  onTap(helpButton, () => showHelp(side.classList.contains('folded')));
+  onTap(helpButton, () => chooseHelp(side.classList.contains('folded')));
 }
