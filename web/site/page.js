@@ -179,7 +179,6 @@ async function load() {
     page.problem(address.problem);
     return;
   }
-  if (address.link) showJoinLink(address.link);
   window.vingurkas.newGame = offerNewGame(address);
   if (typeof WebAssembly !== 'object') {
     fail('Si narsykle zaidimo paleisti negali: ji nemoka WebAssembly.',
@@ -213,6 +212,8 @@ async function load() {
   figures.ready = performance.now();
   // A setting the game cannot use is said now, not after the click.
   if (!game.module._vingurkas_check_settings()) return;
+  // Only a link the game takes is offered to the others.
+  if (address.link) showJoinLink(address.link);
   loaded = true;
   say('Spustelekite arba spauskite Enter, kad pradetumete.', 'click or press Enter to start', start);
 }

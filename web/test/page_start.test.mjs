@@ -84,6 +84,7 @@ describe('the page', () => {
       const page = await kit.openPage(address);
       assert.match(await overlayText(page), message, address);
       assert.match(await overlayText(page), /the address cannot be used/, address);
+      assert.ok(!(await page.isVisible('#join-share')), `${address}: a link offered to the others`);
       await page.click('#overlay');
       await page.keyboard.press('Enter');
       await page.waitForTimeout(200);
