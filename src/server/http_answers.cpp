@@ -13,6 +13,24 @@ std::shared_ptr<TextResponse> TextAnswer(http::status status, std::string body, 
   return response;
 }
 
+std::string PeerOf(const tcp::socket& socket) {
+  beast::error_code error;
+  const tcp::endpoint remote = socket.remote_endpoint(error);
+  return error ? "an unknown address" : remote.address().to_string() + ":" + std::to_string(remote.port());
+}
+
+bool IsUnreadableRequest(const beast::error_code& error) {
+  return error && error.category() == beast::error_code(http::error::bad_target).category() &&
+         error != http::error::end_of_stream && error != http::error::partial_message;
+}
+
+std::shared_ptr<HeadResponse> MovedAnswer(const std::string& location) {
+  auto response = std::make_shared<HeadResponse>(http::status::moved_permanently, 11);
+  response->set(http::field::location, location);
+  response->content_length(0);
+  return response;
+}
+
 std::shared_ptr<TextResponse> RefusalAnswer(const Refusal& refusal) {
   auto response = TextAnswer(refusal.status, refusal.reason + "\n");
   if (refusal.only_get) response->set(http::field::allow, "GET, HEAD");

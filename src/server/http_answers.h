@@ -2,6 +2,7 @@
 // The answers an HTTP connection of the relay or the server gives, one per connection (a
 // page's few files do not need the link kept open): a short text, a file of the page, and
 // the writing of either, after which the connection closes.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +16,23 @@ namespace vingurkas::server {
 using TextResponse = http::response<http::string_body>;
 using FileResponse = http::response<http::file_body>;
 using HeadResponse = http::response<http::empty_body>;
+
+// A request's header comes whole within this time and size, or the connection is given up.
+constexpr auto kRequestTime = std::chrono::seconds(5);
+constexpr std::size_t kMaxRequestHeader = 4096;
+// Long enough for the page's largest file on a slow link, short enough that a client
+// that stops reading gives its connection back.
+constexpr auto kFileTime = std::chrono::seconds(60);
+
+// The other end of `socket` as ADDRESS:PORT, for the log.
+std::string PeerOf(const tcp::socket& socket);
+
+// A request that came whole but cannot be read, which is answered as any web server
+// does; a client that went away or fell silent is not.
+bool IsUnreadableRequest(const beast::error_code& error);
+
+// Sends a browser given the game's own address on to the page at `location`.
+std::shared_ptr<HeadResponse> MovedAnswer(const std::string& location);
 
 std::shared_ptr<TextResponse> TextAnswer(http::status status, std::string body,
                                          std::string_view type = "text/plain; charset=utf-8");
@@ -40,6 +58,17 @@ void AnswerAndClose(std::shared_ptr<Owner> owner, beast::tcp_stream& stream, std
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
     owner->Done();
   });
+}
+
+// Writes the page's file or its header (a SiteAnswer that is no refusal), with the time a
+// slow link needs for it.
+template <class Owner>
+void AnswerWithFile(std::shared_ptr<Owner> owner, beast::tcp_stream& stream, SiteAnswer answer) {
+  stream.expires_after(kFileTime);
+  if (auto* file = std::get_if<std::shared_ptr<FileResponse>>(&answer)) {
+    return AnswerAndClose(std::move(owner), stream, std::move(*file));
+  }
+  AnswerAndClose(std::move(owner), stream, std::move(std::get<std::shared_ptr<HeadResponse>>(answer)));
 }
 
 }  // namespace vingurkas::server

@@ -1,31 +1,14 @@
 #include "server/http_session.h"
 
-#include <chrono>
-
 #include "online/join_link.h"
 #include "server/session_bridge.h"
 #include "server/http_answers.h"
 #include "server/websocket_session.h"
 
 namespace vingurkas::server {
-namespace {
-
-constexpr auto kRequestTime = std::chrono::seconds(5);
-constexpr std::size_t kMaxRequestHeader = 4096;
-// Long enough for the page's largest file on a slow link, short enough that a client
-// that stops reading gives its connection back.
-constexpr auto kFileTime = std::chrono::seconds(60);
-
-std::string AddressOf(const tcp::socket& socket) {
-  beast::error_code error;
-  const tcp::endpoint remote = socket.remote_endpoint(error);
-  return error ? "an unknown address" : remote.address().to_string() + ":" + std::to_string(remote.port());
-}
-
-}  // namespace
 
 HttpSession::HttpSession(SessionBridge& bridge, tcp::socket socket)
-    : bridge_(bridge), address_(AddressOf(socket)), stream_(std::move(socket)) {}
+    : bridge_(bridge), address_(PeerOf(socket)), stream_(std::move(socket)) {}
 
 void HttpSession::Start() {
   parser_.header_limit(kMaxRequestHeader);
@@ -50,11 +33,7 @@ void HttpSession::ServeFile(const Request& request, std::string_view path) {
   if (const auto* refusal = std::get_if<Refusal>(&answer)) {
     return RefuseRequest(refusal->status, refusal->reason, refusal->only_get);
   }
-  stream_.expires_after(kFileTime);
-  if (auto* file = std::get_if<std::shared_ptr<FileResponse>>(&answer)) {
-    return AnswerAndClose(shared_from_this(), stream_, std::move(*file));
-  }
-  AnswerAndClose(shared_from_this(), stream_, std::move(std::get<std::shared_ptr<HeadResponse>>(answer)));
+  AnswerWithFile(shared_from_this(), stream_, std::move(answer));
 }
 
 // A browser given the game's own address, /KEY, is sent on to the page at /KEY/.
@@ -65,21 +44,15 @@ void HttpSession::AnswerPlainRequest(const Request& request) {
                                                         ? "not a WebSocket request (this relay serves no web page)"
                                                         : "not a WebSocket request");
   }
-  auto response = std::make_shared<HeadResponse>(http::status::moved_permanently, 11);
-  response->set(http::field::location, "/" + bridge_.AccessKey() + "/");
-  response->content_length(0);
-  AnswerAndClose(shared_from_this(), stream_, std::move(response));
+  AnswerAndClose(shared_from_this(), stream_, MovedAnswer("/" + bridge_.AccessKey() + "/"));
 }
 
 void HttpSession::OnRequest(beast::error_code error) {
-  // A request that came whole but cannot be read is answered, as any web server does; a
-  // client that went away or fell silent is not.
   if (error == http::error::header_limit) {
     return RefuseRequest(http::status::request_header_fields_too_large,
                          "vingurkas: the address is too long; give a long key script after #keys= instead of ?keys=");
   }
-  if (error && error.category() == beast::error_code(http::error::bad_target).category() && error != http::error::end_of_stream &&
-      error != http::error::partial_message) {
+  if (IsUnreadableRequest(error)) {
     return RefuseRequest(http::status::bad_request, "bad request");
   }
   if (error) {

@@ -1,7 +1,5 @@
 #include "server/server_http_session.h"
 
-#include <chrono>
-
 #include "server/game_server.h"
 #include "server/http_answers.h"
 #include "server/session_bridge.h"
@@ -10,11 +8,8 @@
 namespace vingurkas::server {
 namespace {
 
-constexpr auto kRequestTime = std::chrono::seconds(5);
-constexpr std::size_t kMaxRequestHeader = 4096;
 // POST /new's few parameters; a longer body is no request of this server's.
 constexpr std::size_t kMaxRequestBody = 1024;
-constexpr auto kFileTime = std::chrono::seconds(60);
 constexpr std::size_t kKeyCharacters = 22;
 
 bool Wants(const http::request<http::string_body>& request, std::string_view type) {
@@ -25,11 +20,9 @@ bool Wants(const http::request<http::string_body>& request, std::string_view typ
 }  // namespace
 
 ServerHttpSession::ServerHttpSession(GameServer& server, tcp::socket socket)
-    : server_(server), stream_(std::move(socket)) {
-  beast::error_code error;
-  const tcp::endpoint remote = stream_.socket().remote_endpoint(error);
-  remote_ = remote.address();
-  address_ = error ? "an unknown address" : remote.address().to_string() + ":" + std::to_string(remote.port());
+    : server_(server), address_(PeerOf(socket)), stream_(std::move(socket)) {
+  beast::error_code ignored;
+  remote_ = stream_.socket().remote_endpoint(ignored).address();
 }
 
 void ServerHttpSession::Start() {
@@ -59,8 +52,7 @@ void ServerHttpSession::OnRequest(beast::error_code error) {
     return Refuse(http::status::payload_too_large, "body_too_large",
                   "the request's body is too long (at most " + std::to_string(kMaxRequestBody) + " bytes)");
   }
-  if (error && error.category() == beast::error_code(http::error::bad_target).category() &&
-      error != http::error::end_of_stream && error != http::error::partial_message) {
+  if (IsUnreadableRequest(error)) {
     return Refuse(http::status::bad_request, "bad_request", "bad request");
   }
   if (error) {
@@ -125,11 +117,7 @@ void ServerHttpSession::AnswerFile(const Request& request, std::string_view path
     return Refuse(refusal->status, refusal->status == http::status::not_found ? "not_found" : "bad_request",
                   refusal->reason);
   }
-  stream_.expires_after(kFileTime);
-  if (auto* file = std::get_if<std::shared_ptr<FileResponse>>(&answer)) {
-    return AnswerAndClose(shared_from_this(), stream_, std::move(*file));
-  }
-  AnswerAndClose(shared_from_this(), stream_, std::move(std::get<std::shared_ptr<HeadResponse>>(answer)));
+  AnswerWithFile(shared_from_this(), stream_, std::move(answer));
 }
 
 void ServerHttpSession::AnswerSession(const Request& request, std::string_view key, std::string_view rest) {
@@ -154,11 +142,8 @@ void ServerHttpSession::AnswerSession(const Request& request, std::string_view k
     return Refuse(http::status::bad_request, "bad_request", "not a WebSocket request");
   }
   // A browser given the game's own address is sent on to the page that plays it.
-  auto answer = std::make_shared<HeadResponse>(http::status::moved_permanently, 11);
   const std::string instance = server_.Instance().empty() ? "" : "/" + server_.Instance();
-  answer->set(http::field::location, instance + "/" + std::string(key) + "/");
-  answer->content_length(0);
-  AnswerAndClose(shared_from_this(), stream_, std::move(answer));
+  AnswerAndClose(shared_from_this(), stream_, MovedAnswer(instance + "/" + std::string(key) + "/"));
 }
 
 // The connection is the session's now: it counts among that session's links.
