@@ -62,6 +62,14 @@ bench: deps
 # A longer run: make fuzz FUZZ_SECONDS=3600
 # The compiler is the first clang++ on PATH that links with libFuzzer; FUZZ_CXX=... chooses one.
 FUZZ_SECONDS ?= 30
+# A count that is not a whole number from 1 up stops make before anything runs: cmake
+# would refuse it only after the packages are installed, and libFuzzer reads a time of
+# "abc" or 0 as no limit and never ends.
+no_digits = $(subst 0,,$(subst 1,,$(subst 2,,$(subst 3,,$(subst 4,,$(subst 5,,$(subst 6,,$(subst 7,,$(subst 8,,$(subst 9,,$(1)))))))))))
+whole_count = $(if $(and $(filter 1,$(words $($(1)))),$(filter-out 0%,$($(1))),$(if $(call no_digits,$($(1))),,digits)),,$(error vingurkas: $(1)=$($(1)) is not a whole number from 1 up))
+ifneq ($(filter-out help clean,$(or $(MAKECMDGOALS),help)),)
+$(foreach count,JOBS TEST_JOBS FUZZ_SECONDS,$(call whole_count,$(count)))
+endif
 FUZZ_CXX ?= $$(tools/find-fuzz-clang.sh)
 FUZZ_TARGETS := $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
 fuzz: deps

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What a first `make` does on a system the set-up script does not know: `make` alone
-# lists the targets and runs nothing else, and tools/install-deps.sh without apt-get
+# lists the targets and runs nothing else, a count that is no whole number is refused
+# before anything runs, and tools/install-deps.sh without apt-get
 # goes on when the build finds what it needs and names what is missing otherwise.
 # Usage: install_deps_test.sh SOURCE_DIR
 set -u
@@ -19,6 +20,16 @@ grep -q '^  play ' <<<"$said" || fail "make alone does not list play: $said"
 # Its only commands are the echoes of that list.
 planned=$(make -n --no-print-directory -C "$root" 2>&1 | grep -v '^echo ')
 [ -z "$planned" ] || fail "make alone would run: $planned"
+
+# A count that is not a whole number from 1 up stops make before it plans anything: a
+# fuzz time of "abc" or 0 would otherwise run the fuzzers for ever.
+for count in JOBS=0 JOBS=abc TEST_JOBS= FUZZ_SECONDS=abc FUZZ_SECONDS=0 FUZZ_SECONDS=2.5; do
+  said=$(make -n --no-print-directory -C "$root" fuzz "$count" 2>&1)
+  status=$?
+  [ "$status" -ne 0 ] || fail "make fuzz $count would run: $said"
+  grep -qF "vingurkas: $count is not a whole number from 1 up" <<<"$said" || fail "make fuzz $count said: $said"
+done
+make -n --no-print-directory -C "$root" fuzz JOBS=2 FUZZ_SECONDS=5 >/dev/null 2>&1 || fail "make fuzz JOBS=2 FUZZ_SECONDS=5 is refused"
 
 # A PATH with the build's tools and no apt-get: only what the script itself calls.
 tools=$work/bin
