@@ -8,11 +8,7 @@ set -u
 root=${1:?usage: install_deps_test.sh SOURCE_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/failures.sh"
 
 said=$(make -s -C "$root" 2>&1)
 [[ $said == "vingurkas: make TARGET, where TARGET is one of"* ]] || fail "make alone said: $said"
@@ -66,8 +62,4 @@ out=$(cat "$work/out.txt")
 [ "$status" -eq 2 ] || fail "install-deps tests exited $status: $out"
 [ "$out" = "vingurkas: install-deps.sh takes play or test, not 'tests'" ] || fail "install-deps tests said: $out"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "make alone and install-deps without apt-get behave"
+finish "make alone and install-deps without apt-get behave"

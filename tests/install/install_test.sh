@@ -9,11 +9,7 @@ set -u
 build=${1:?usage: install_test.sh BUILD_DIR}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/failures.sh"
 # "WIDTHxHEIGHT" of a PNG, from its IHDR chunk; nothing when the file is not a PNG.
 png_size() {
   [ "$(od -An -tx1 -N8 "$1" 2>/dev/null | tr -d ' \n')" = 89504e470d0a1a0a ] || return 0
@@ -44,7 +40,7 @@ expected=$(LC_ALL=C sort <<<"$expected")
   fail "installed files differ from the expected ones:"$'\n'"$(diff <(echo "$expected") <(echo "$installed"))"
 
 game=$prefix/bin/vingurkas
-[ -x "$game" ] || { fail "$game is not executable"; echo "$failures failure(s)"; exit 1; }
+[ -x "$game" ] || { fail "$game is not executable"; finish; }
 
 # --version and --help in the usual form; a wrong option gives the usage and status 2.
 version=$("$game" --version)
@@ -148,8 +144,4 @@ fi
 kill "$relay" 2>/dev/null
 wait "$relay"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "installed and checked $(wc -l <<<"$installed") files under a scratch prefix"
+finish "installed and checked $(wc -l <<<"$installed") files under a scratch prefix"

@@ -14,11 +14,7 @@ if ! command -v systemd-analyze >/dev/null 2>&1; then
 fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/failures.sh"
 # The most exposure systemd-analyze security may measure, in tenths (its threshold's
 # unit) of its scale of 10: "OK" ends at 2.0.
 highest_exposure=20
@@ -38,8 +34,4 @@ for unit in vingurkas-server.service vingurkas-server@.service; do
     fail "$unit is exposed more than $highest_exposure tenths: $(grep -i 'overall exposure' <<<"$measured")"
   fi
 done
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "both units verified, each exposed at most $highest_exposure tenths"
+finish "both units verified, each exposed at most $highest_exposure tenths"
