@@ -2,9 +2,9 @@
 // bytes (fuzzed_game.h says how they are read). A run that breaks a rule aborts, so
 // the fuzzer keeps its input; the figures of the whole session are printed at exit.
 #include <cstdio>
-#include <cstdlib>
 #include <span>
 
+#include "fuzz/abort_on_fault.h"
 #include "fuzz/fuzzed_game.h"
 #include "host/host.h"
 
@@ -38,9 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   figures.virtual_time += report.result.at;
   if (report.longest_silence > figures.longest_silence) figures.longest_silence = report.longest_silence;
   figures.stages |= report.stages;
-  if (const auto fault = FaultOf(report)) {
-    std::fprintf(stderr, "vingurkas game fuzzer: %s\n", fault->c_str());
-    std::abort();
-  }
+  AbortOnFault("game", FaultOf(report));
   return 0;
 }

@@ -1,16 +1,12 @@
 // libFuzzer target: the key-script parser on any text (key_script_check.h says what it
 // must do with it).
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/abort_on_fault.h"
 #include "fuzz/key_script_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (const auto fault = vingurkas::fuzz::KeyScriptFaultOf(text)) {
-    std::fprintf(stderr, "vingurkas key script fuzzer: %s\n", fault->c_str());
-    std::abort();
-  }
+  vingurkas::fuzz::AbortOnFault("key script", vingurkas::fuzz::KeyScriptFaultOf(text));
   return 0;
 }

@@ -1,14 +1,9 @@
 // libFuzzer target: both sides' message decoders on any bytes
 // (message_check.h says what must hold).
-#include <cstdio>
-#include <cstdlib>
-
+#include "fuzz/abort_on_fault.h"
 #include "fuzz/message_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (const auto fault = vingurkas::fuzz::MessageFaultOf(data, size)) {
-    std::fprintf(stderr, "vingurkas message fuzzer: %s\n", fault->c_str());
-    std::abort();
-  }
+  vingurkas::fuzz::AbortOnFault("message", vingurkas::fuzz::MessageFaultOf(data, size));
   return 0;
 }

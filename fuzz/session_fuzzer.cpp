@@ -1,14 +1,9 @@
 // libFuzzer target: the relay's session rules on any run of events from several peers
 // (session_check.h says what must hold).
-#include <cstdio>
-#include <cstdlib>
-
+#include "fuzz/abort_on_fault.h"
 #include "fuzz/session_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (const auto fault = vingurkas::fuzz::SessionFaultOf(data, size)) {
-    std::fprintf(stderr, "vingurkas session fuzzer: %s\n", fault->c_str());
-    std::abort();
-  }
+  vingurkas::fuzz::AbortOnFault("session", vingurkas::fuzz::SessionFaultOf(data, size));
   return 0;
 }
