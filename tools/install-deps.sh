@@ -17,8 +17,9 @@ packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libboost-dev libssl-d
 web_packages=()
 if [ "$purpose" = test ]; then
   # The online tests make their TLS certificate with the openssl program, and start
-  # Debian's nginx before the game server with the site the package ships.
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev openssl nginx)
+  # Debian's nginx before the game server with the site the package ships; the server's
+  # units are checked with systemd-analyze, which a container's Debian often lacks.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev openssl nginx systemd)
   # The browser build and its test: Emscripten (and the node modules its JavaScript
   # optimizer needs), Chromium, Node.js and npm. Installed where the system offers them;
   # elsewhere the browser test says it is skipped.
@@ -56,6 +57,9 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
     for tool in Xvfb xdotool; do
       command -v "$tool" >/dev/null 2>&1 || echo "vingurkas: no $tool: the window tests will be skipped" >&2
     done
+    [ -x /usr/sbin/nginx ] || [ -x /usr/bin/nginx ] || echo "vingurkas: no nginx: the tests of the server's site will be skipped" >&2
+    command -v systemd-analyze >/dev/null 2>&1 ||
+      echo "vingurkas: no systemd-analyze: the test of the server's units will be skipped" >&2
     command -v openssl >/dev/null 2>&1 || echo "vingurkas: no openssl: the tests of wss:// links will fail" >&2
     "$(dirname "$0")/find-fuzz-clang.sh" >/dev/null || echo "vingurkas: no clang with libFuzzer: make fuzz will stop" >&2
   fi
