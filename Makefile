@@ -20,8 +20,10 @@ help:
 	@echo "  deps, deps-play   only install what the tests, or playing, need (tools/install-deps.sh)"
 	@echo "  clean       remove every build folder"
 
+# Looked at once a run: the makes a target starts for the next phase are told it is done
+# (without apt-get offering everything, every look would update the package lists).
 deps:
-	@tools/install-deps.sh test
+	@$(if $(deps_done),:,tools/install-deps.sh test)
 
 deps-play:
 	@tools/install-deps.sh play
@@ -46,8 +48,8 @@ test: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVINGURKAS_WERROR=ON -DVINGURKAS_SANITIZE=ON -DVINGURKAS_BENCH=OFF >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(TEST_JOBS)
-	$(MAKE) --no-print-directory fuzz
-	$(MAKE) --no-print-directory web-test
+	$(MAKE) --no-print-directory fuzz deps_done=1
+	$(MAKE) --no-print-directory web-test deps_done=1
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF >/dev/null
@@ -111,7 +113,7 @@ serve-web: web
 web-test: deps
 	@if command -v emcc >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 && \
 	    { command -v chromium >/dev/null 2>&1 || command -v chromium-browser >/dev/null 2>&1; }; then \
-	  $(MAKE) --no-print-directory web-test-run; \
+	  $(MAKE) --no-print-directory web-test-run deps_done=1; \
 	else \
 	  echo "vingurkas: the browser test is SKIPPED: this system's packages offer no emscripten, chromium or npm"; \
 	fi

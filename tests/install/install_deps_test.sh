@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a first `make` does on a system the set-up script does not know: `make` alone
-# lists the targets and runs nothing else, a count that is no whole number is refused
-# before anything runs, and tools/install-deps.sh without apt-get
-# goes on when the build finds what it needs and names what is missing otherwise.
+# lists the targets and runs nothing else, `make test` looks at the packages once, a
+# count that is no whole number is refused before anything runs, and
+# tools/install-deps.sh without apt-get goes on when the build finds what it needs and
+# names what is missing otherwise.
 # Usage: install_deps_test.sh SOURCE_DIR
 set -u
 root=${1:?usage: install_deps_test.sh SOURCE_DIR}
@@ -16,6 +17,10 @@ grep -q '^  play ' <<<"$said" || fail "make alone does not list play: $said"
 # Its only commands are the echoes of that list.
 planned=$(make -n --no-print-directory -C "$root" 2>&1 | grep -v '^echo ')
 [ -z "$planned" ] || fail "make alone would run: $planned"
+
+# `make test` looks at the packages once, not again in each phase it starts.
+looks=$(make -n --no-print-directory -C "$root" test 2>&1 | grep -c 'install-deps\.sh')
+[ "$looks" -eq 1 ] || fail "make test would run install-deps.sh $looks times"
 
 # A count that is not a whole number from 1 up stops make before it plans anything: a
 # fuzz time of "abc" or 0 would otherwise run the fuzzers for ever.
