@@ -1,5 +1,5 @@
-# Helpers the online measuring scripts source (online_cost.sh, sessions_load.sh): they
-# start the program they are given as relays, seats and watchers, so that one script
+# Helpers the measuring scripts source (online_cost.sh, sessions_load.sh, window_cpu.sh):
+# they start the program they are given as relays, seats and watchers, so that one script
 # measures an old and a new build alike, and read what each process costs from /proc.
 #
 # A seat here is the program's own peer: seat 1 plays headless from a key script (the

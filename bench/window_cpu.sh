@@ -17,21 +17,12 @@ build=${1:?usage: window_cpu.sh BUILD_DIR [SECONDS]}
 seconds=${2:-20}
 game=$build/src/app/vingurkas
 minimal=$build/bench/minimal_window
-for program in Xvfb "$game" "$minimal"; do
+for program in "$game" "$minimal"; do
   command -v "$program" >/dev/null || { echo "window_cpu: $program not found" >&2; exit 1; }
 done
-work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$work/display")
+. "$(dirname "$0")/online_measure.sh"
+start_display
 export SDL_AUDIODRIVER=dummy
-ticks_per_second=$(getconf CLK_TCK)
-
-# CPU ticks (user + system) that process $1 has used so far.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # Runs "$@" in the background, lets it settle for $settle s, then measures it for
 # $seconds s; prints the share of one core.
@@ -39,13 +30,13 @@ measure() {
   local settle=$1; shift
   "$@" >/dev/null 2>&1 &
   local pid=$!
+  started+=("$pid")
   sleep "$settle"
   local before; before=$(cpu_ticks $pid)
   sleep "$seconds"
   local after; after=$(cpu_ticks $pid)
-  kill $pid 2>/dev/null || true
-  wait $pid 2>/dev/null || true
-  awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+  stop_all
+  share $((after - before)) "$seconds"
 }
 
 # (a) The title, the speed, then the sound question, which waits for its answer.
