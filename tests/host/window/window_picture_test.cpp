@@ -9,6 +9,15 @@
 namespace vingurkas {
 namespace {
 
+// A display far too large for the stack, in a mode with its size and nothing drawn yet.
+std::unique_ptr<Display> BlankDisplay(ScreenMode mode, int width, int height) {
+  auto display = std::make_unique<Display>();
+  display->mode = mode;
+  display->width = width;
+  display->height = height;
+  return display;
+}
+
 TEST(LayOutPicture, FillsTheLargest43PictureAndMixesOnlyAxesOfNoWholeScale) {
   struct Case {
     const char* name;
@@ -89,10 +98,7 @@ TEST(MixTaps, GiveEveryPictureRowTheSameShareAndMixOnlyAtItsEdges) {
 }
 
 TEST(DrawTexture, MixesTheRowsOf320x200AndKeepsTheColumnsExact) {
-  auto display = std::make_unique<Display>();
-  display->mode = ScreenMode::Vga320x200;
-  display->width = 320;
-  display->height = 200;
+  auto display = BlankDisplay(ScreenMode::Vga320x200, 320, 200);
   display->palette[1] = {63, 0, 0};
   display->palette[2] = {0, 0, 63};
   // Row 0 red, row 1 blue, and a blue pixel at (5, 0).
@@ -116,10 +122,7 @@ TEST(DrawTexture, MixesTheRowsOf320x200AndKeepsTheColumnsExact) {
 }
 
 TEST(DrawTexture, LooksEveryPixelUpInThePaletteWhenNothingIsMixed) {
-  auto display = std::make_unique<Display>();
-  display->mode = ScreenMode::Vga640x480;
-  display->width = 640;
-  display->height = 480;
+  auto display = BlankDisplay(ScreenMode::Vga640x480, 640, 480);
   display->palette[14] = {63, 63, 21};
   display->pixels[640 * 479 + 639] = 14;
   const PictureLayout layout = LayOutPicture(640, 480, 1280, 960);
