@@ -61,6 +61,13 @@ std::string JoinLinkOption(std::string_view option, std::string_view value) {
   return std::string(value);
 }
 
+// A server address no link could be made from, or reached by, is refused the same way.
+std::string PublicUrlOption(std::string_view option, std::string_view value) {
+  std::string error;
+  if (!server::ParsePublicUrl(value, error)) throw CommandLineError(std::string(option) + ": " + error);
+  return std::string(value);
+}
+
 // HOST:PORT, an IPv6 address in brackets or not; the port may be 0 (a free one).
 std::pair<std::string, std::uint16_t> HostAndPort(std::string_view option, std::string_view value) {
   const std::size_t colon = value.rfind(':');
@@ -241,9 +248,7 @@ constexpr Option kOptions[] = {
      "or, behind a web server that adds TLS, https://HOST[:PORT][/PATH] (the join links are then "
      "wss://). Default: http:// and the address listened on.",
      [](CommandLine& c, std::string_view value) {
-       std::string error;
-       if (!server::ParsePublicUrl(value, error)) throw CommandLineError("--public-url: " + error);
-       c.server_options.public_url = value;
+       c.server_options.public_url = PublicUrlOption("--public-url", value);
      }},
 
     {"--records", "DIR", false,
@@ -298,11 +303,7 @@ constexpr Option kOptions[] = {
      "https://HOST[/PATH]), print its links for the others ('join LINK', 'open PAGE'), then play "
      "seat 1 in the window, or headless with --headless --keys FILE as --join does. --seats and "
      "--wait are the session's.",
-     [](CommandLine& c, std::string_view value) {
-       std::string error;
-       if (!server::ParsePublicUrl(value, error)) throw CommandLineError("--new: " + error);
-       c.new_game_url = value;
-     }},
+     [](CommandLine& c, std::string_view value) { c.new_game_url = PublicUrlOption("--new", value); }},
 
     {"--join", "LINK", false,
      "Join the game a relay hosts, as a player, by the link it printed (ws://HOST:PORT/KEY), or "
