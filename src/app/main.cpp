@@ -231,7 +231,8 @@ int main(int argc, char** argv) {
     std::cerr << "vingurkas: " << *problem << '\n';
     return kExitBadArguments;
   }
-  // The relay takes its signals in its own event loop.
+  FailWritesAsErrors();
+  // The relay takes its stop signals in its own event loop.
   if (command_line.relay) return RunRelay(command_line.relay_options);
   if (command_line.server) return RunServer(command_line);
   // Before the window opens: SDL leaves signals alone that the program already handles.

@@ -1,9 +1,11 @@
 // Whole sessions on this computer: a relay and headless peers as separate programs. Every
 // peer must see the one game a lone headless run of the relay's recording shows.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "host/key_script.h"
@@ -266,6 +268,37 @@ TEST(SessionRuns, APeerWaitingOnTheFrontierStopsOnASignalWithItsFiles) {
   EXPECT_FALSE(ReadWholeFile(dir / "end.png").empty());
   relay.Signal(SIGHUP);
   EXPECT_EQ(relay.Wait(), 0);
+}
+
+// A file size limit the record outgrows: the relay says so and fails, and the record it
+// would have replaced is there as it was, with nothing of the new one beside it.
+TEST(SessionRuns, ARelayWhoseRecordOutgrowsTheFileSizeLimitSaysSoAndKeepsTheOldRecord) {
+  ScratchDir dir;
+  const std::string old_record = dir.Write("session.keys", "start 09:00:00.00\n1 Space\n");
+  std::string script = "1 Space\n";
+  for (int i = 0; i < 300; ++i) script += Format(5 + i * 0.03) + " q\n";
+  const std::string keys = dir.Write("seat.keys", script);
+  // Room for the relay's few lines on standard output and error, not for its record of
+  // the seat's 300 keys. The relay inherits the limit; the test has it only meanwhile.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 512;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  RelayProgram relay(dir, {"--seats", "1", "--start", kStart, "--record", old_record});
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Program seat(dir, "seat", {"--headless", "--join", relay.Link(), "--keys", keys, "--until", "15"});
+  ASSERT_EQ(seat.Wait(), 0) << seat.Err();
+  EXPECT_EQ(relay.Wait(), 1) << relay.Err();
+  EXPECT_NE(relay.Err().find("cannot write recording " + old_record + ": File too large"), std::string::npos)
+      << relay.Err();
+  EXPECT_EQ(ReadWholeFile(old_record), "start 09:00:00.00\n1 Space\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"relay.err", "relay.out", "seat.err", "seat.keys", "seat.out",
+                                             "session.keys"}));
 }
 
 // Seats and a watcher that reach the relay only over a slow, uneven path, with a round
