@@ -50,7 +50,7 @@ std::variant<Welcome, std::string> AwaitWelcome(PeerLink& link, const std::funct
 void PeerDriver::Begin(Machine& machine) { Report(machine); }
 
 VirtualTime PeerDriver::Limit() const {
-  VirtualTime limit = std::min(session_.FrontierAt(), VirtualTime{next_second_} * kBaseRateHz);
+  VirtualTime limit = std::min(session_.FrontierAt(), VirtualTime{NextSecond()} * kBaseRateHz);
   return std::min(limit, session_.NextReportAt(0));
 }
 
@@ -151,10 +151,10 @@ void PeerDriver::SendSeatReport(VirtualTime now, bool waiting) {
 
 void PeerDriver::Report(const Machine& machine, bool waiting) {
   SendSeatReport(machine.Now(), waiting);
-  while (machine.Now() >= VirtualTime{next_second_} * kBaseRateHz) {
+  while (machine.Now() >= VirtualTime{NextSecond()} * kBaseRateHz) {
+    const std::uint32_t second = NextSecond();
     fingerprints_.push_back(FingerprintOf(machine));
-    link_->Send(Fingerprint{next_second_, fingerprints_.back()});
-    ++next_second_;
+    link_->Send(Fingerprint{second, fingerprints_.back()});
   }
 }
 

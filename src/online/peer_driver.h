@@ -92,10 +92,11 @@ class PeerDriver final : public SessionKeys {
   void SendSeatReport(VirtualTime now, bool waiting);
   void Report(const Machine& machine, bool waiting = false);
   bool HasEveryKey() const { return session_.FrontierAt() == kNoFrontier; }
+  // The second whose fingerprint is taken next.
+  std::uint32_t NextSecond() const { return static_cast<std::uint32_t>(fingerprints_.size()) + 1; }
 
   PeerLink* link_;
   PeerSession session_;
-  std::uint32_t next_second_ = 1;
   std::size_t skip_ = 0;       // keys of a resent log still to be checked and skipped
   std::vector<StampedKey> had_;  // every key of the log so far, for a rejoin to check
   std::vector<std::uint64_t> fingerprints_;  // second s at s - 1, for a rejoin to resend
