@@ -12,35 +12,22 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "online/relay_link.h"
 #include "online/session.h"
+#include "process_figures.h"
 #include "relay_process.h"
 
 namespace vingurkas::online {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double CpuSecondsOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(field);
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 const char* KindName(const RelayMessage& message) {
   static const char* const names[] = {"Welcome", "Keys", "Frontier", "End", "Roster"};
