@@ -51,80 +51,104 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-std::string Failure(std::string_view what, const std::string& path, const std::string& reason) {
-  return "cannot write " + std::string(what) + " " + Escaped(path) + ": " + reason;
-}
+}  // namespace
 
-// Runs `fill` on the open stream and closes it; the reason when anything failed.
-std::optional<std::string> FillAndClose(std::FILE* file, bool sync,
-                                        const std::function<std::optional<std::string>(std::FILE*)>& fill) {
-  std::optional<std::string> reason = fill(file);
-  if (!reason && (std::ferror(file) != 0 || std::fflush(file) != 0)) reason = std::strerror(errno);
-  if (!reason && sync && fsync(fileno(file)) != 0) reason = std::strerror(errno);
-  if (std::fclose(file) != 0 && !reason) reason = std::strerror(errno);
-  return reason;
+OutputFile::OutputFile(const std::string& path, std::string_view what) : path_(path), what_(what) {
+  struct stat existing;
+  const bool exists = stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    problem_ = Failure("it is a folder");
+    return;
+  }
+  const bool special = exists && !S_ISREG(existing.st_mode);
+  const int stream = exists && !special ? StandardStreamOn(existing) : -1;
+  if (special || stream >= 0) {
+    OpenInPlace(stream);
+    return;
+  }
+
+  // Beside the file a link leads to, so that the link stays a link.
+  target_ = path;
+  if (exists) {
+    const std::optional<std::string> resolved = Resolved(path);
+    if (!resolved) {
+      problem_ = Failure(std::strerror(errno));
+      return;
+    }
+    target_ = *resolved;
+  } else {
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0) {
+      problem_ = Failure("it is a link to a missing file");
+      return;
+    }
+  }
+  // The temporary name keeps to the longest name a folder allows.
+  std::string temporary = FolderOf(target_) + "/." + NameOf(target_).substr(0, 200) + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    problem_ = Failure(std::strerror(errno));
+    return;
+  }
+  temporary_ = std::move(temporary);
+  if (fchmod(fd, exists ? (existing.st_mode & 07777) : NewFileMode()) == 0) file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    problem_ = Failure(std::strerror(errno));
+    close(fd);
+  }
 }
 
 // Through the stream's own file position when `stream` is one (see StandardStreamOn),
 // else opened anew.
-std::optional<std::string> WriteInPlace(const std::string& path, int stream, std::string_view what,
-                                        const std::function<std::optional<std::string>(std::FILE*)>& fill) {
+void OutputFile::OpenInPlace(int stream) {
   if (stream >= 0) std::fflush(stdout);
-  const int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Failure(what, path, std::strerror(errno));
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    close(fd);
-    return Failure(what, path, std::strerror(error));
+  const int fd = stream >= 0 ? fcntl(stream, F_DUPFD_CLOEXEC, 0) : open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem_ = Failure(std::strerror(errno));
+    return;
   }
-  if (std::optional<std::string> reason = FillAndClose(file, /*sync=*/false, fill)) return Failure(what, path, *reason);
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    problem_ = Failure(std::strerror(errno));
+    close(fd);
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr) std::fclose(file_);
+  if (!temporary_.empty() && !leave_temporary_) unlink(temporary_.c_str());
+}
+
+std::string OutputFile::Failure(const std::string& reason) const {
+  return "cannot write " + what_ + " " + Escaped(path_) + ": " + reason;
+}
+
+std::optional<std::string> OutputFile::Finish() {
+  if (file_ == nullptr) return problem_ ? problem_ : Failure("it is closed already");
+  std::optional<std::string> reason;
+  if (std::ferror(file_) != 0 || std::fflush(file_) != 0) reason = std::strerror(errno);
+  if (!reason && !InPlace() && fsync(fileno(file_)) != 0) reason = std::strerror(errno);
+  if (std::fclose(file_) != 0 && !reason) reason = std::strerror(errno);
+  file_ = nullptr;
+  if (!reason && !InPlace() && std::rename(temporary_.c_str(), target_.c_str()) != 0) reason = std::strerror(errno);
+  if (reason) return Failure(*reason);
+  // The name is the file's now.
+  leave_temporary_ = true;
   return std::nullopt;
 }
 
-}  // namespace
+void OutputFile::Keep() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  leave_temporary_ = true;
+}
 
 std::optional<std::string> WriteOutputFile(const std::string& path, std::string_view what,
                                            const std::function<std::optional<std::string>(std::FILE*)>& fill) {
-  struct stat existing;
-  const bool exists = stat(path.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
-    if (S_ISDIR(existing.st_mode)) return Failure(what, path, "it is a folder");
-    return WriteInPlace(path, -1, what, fill);
-  }
-  if (const int stream = exists ? StandardStreamOn(existing) : -1; stream >= 0) {
-    return WriteInPlace(path, stream, what, fill);
-  }
-
-  // Beside the file a link leads to, so that the link stays a link.
-  std::string target = path;
-  if (exists) {
-    const std::optional<std::string> resolved = Resolved(path);
-    if (!resolved) return Failure(what, path, std::strerror(errno));
-    target = *resolved;
-  } else {
-    struct stat link;
-    if (lstat(path.c_str(), &link) == 0) return Failure(what, path, "it is a link to a missing file");
-  }
-  // The temporary name keeps to the longest name a folder allows.
-  std::string temporary = FolderOf(target) + "/." + NameOf(target).substr(0, 200) + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return Failure(what, path, std::strerror(errno));
-  std::optional<std::string> reason;
-  if (fchmod(fd, exists ? (existing.st_mode & 07777) : NewFileMode()) != 0) reason = std::strerror(errno);
-  std::FILE* file = reason ? nullptr : fdopen(fd, "wb");
-  if (!reason && file == nullptr) reason = std::strerror(errno);
-  if (file == nullptr) {
-    close(fd);
-  } else {
-    reason = FillAndClose(file, /*sync=*/true, fill);
-  }
-  if (!reason && std::rename(temporary.c_str(), target.c_str()) != 0) reason = std::strerror(errno);
-  if (reason) {
-    unlink(temporary.c_str());
-    return Failure(what, path, *reason);
-  }
-  return std::nullopt;
+  OutputFile output(path, what);
+  if (output.Problem()) return output.Problem();
+  if (std::optional<std::string> reason = fill(output.Stream())) return output.Failure(*reason);
+  return output.Finish();
 }
 
 std::optional<std::string> WriteOutputFile(const std::string& path, std::string_view what, std::string_view contents) {

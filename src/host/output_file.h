@@ -14,6 +14,45 @@
 
 namespace vingurkas {
 
+// An output whose contents come while it is open, written as they come: the bytes go to
+// Stream(), and Finish puts the file in place. Until then a regular file that was there
+// is as it was; an output that goes unfinished takes its temporary file with it, unless
+// it is kept (a part worth having, named in a message).
+class OutputFile {
+ public:
+  // `what` names the file in messages: "cannot write <what> <path>: <reason>".
+  OutputFile(const std::string& path, std::string_view what);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Why it could not be opened, as that message; the stream is then null.
+  const std::optional<std::string>& Problem() const { return problem_; }
+  std::FILE* Stream() const { return file_; }
+  // Where the bytes go until Finish: the temporary file, or the path itself when it is
+  // written in place.
+  const std::string& WritingTo() const { return temporary_.empty() ? path_ : temporary_; }
+  bool InPlace() const { return temporary_.empty(); }
+  // The message of a failure to write it, for `reason`.
+  std::string Failure(const std::string& reason) const;
+  // Flushes, syncs and closes the stream, and renames the temporary file onto the
+  // file; the message when anything failed (the temporary is then still there).
+  std::optional<std::string> Finish();
+  // Closes the stream and leaves the temporary file where it is, when the object goes.
+  void Keep();
+
+ private:
+  void OpenInPlace(int stream);
+
+  std::string path_;
+  std::string what_;
+  std::string target_;     // where the temporary file goes: the file a link leads to
+  std::string temporary_;  // empty when written in place
+  std::FILE* file_ = nullptr;
+  std::optional<std::string> problem_;
+  bool leave_temporary_ = false;
+};
+
 // Writes the file at `path` through `fill`, which returns the reason when it could not
 // produce the contents (an encoder's failure; errors of the stream itself are found
 // here). `what` names the file in the message: "cannot write <what> <path>: <reason>".
