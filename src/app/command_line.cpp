@@ -185,7 +185,9 @@ constexpr Option kOptions[] = {
     {"--record", "FILE", false,
      "Write every key of the window run with its virtual time, and the start time of day, as a "
      "key script. Replaying it (with --keys, headless or in the window) gives the same run. With "
-     "--relay: every key of the session, from every seat, at the stamp the session gave it.",
+     "--relay: every key of the session, from every seat, at the stamp the session gave it, written as "
+     "the session goes into .FILE.XXXXXX beside FILE and renamed onto FILE at its end; after a crash "
+     "that file replays the session up to a second before it.",
      [](CommandLine& c, std::string_view value) { c.window.record_path = value; }},
 
     {"--relay", "", false,
@@ -253,8 +255,8 @@ constexpr Option kOptions[] = {
 
     {"--records", "DIR", false,
      "--server: write each session's record into DIR as a key script, named by its start time "
-     "(UTC) and a short id that is not its key (20270101-183532-k3Zq9aPw.keys); a page downloads "
-     "its own session's record at its address + record.",
+     "(UTC) and a short id that is not its key (20270101-183532-k3Zq9aPw.keys), as it goes, as "
+     "--relay writes --record; a page downloads its own session's record at its address + record.",
      [](CommandLine& c, std::string_view value) { c.server_options.records = value; }},
 
     {"--max-sessions", "N", false, "--server: the most sessions it holds at once (1 to 100000). Default: 1000.",

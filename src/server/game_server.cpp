@@ -4,6 +4,7 @@
 #include <iterator>
 #include <ostream>
 
+#include "host/key_script.h"
 #include "host/shown_text.h"
 #include "online/join_link.h"
 #include "server/client_address.h"
@@ -213,6 +214,12 @@ GameServer::Made GameServer::MakeSession(const std::string& client, std::string_
   const std::string id = entry.id;
   room->bridge->LogTo([this, id](const std::string& line) {
     Log(LogLine("peer").With("session", id).With("detail", line).Text());
+  });
+  room->bridge->OnRecordTrouble([this, id](const RecordTrouble& trouble) {
+    LogLine line(trouble.at_end ? "record_incomplete" : "record_failed");
+    line.With("session", id).With("reason", trouble.reason);
+    if (!trouble.kept.empty()) line.With("kept", trouble.kept).With("through", trouble.through ? FormatSeconds(*trouble.through) : "none");
+    Log(line.Text());
   });
   room->bridge->OnFinished([this, key] { asio::post(io_, [this, key] { OnFinished(key); }); });
   ++figures_.sessions_created;

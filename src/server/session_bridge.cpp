@@ -5,8 +5,6 @@
 #include <ostream>
 
 #include "host/host.h"
-#include "host/key_script.h"
-#include "host/output_file.h"
 #include "host/shown_text.h"
 #include "online/join_link.h"
 #include "server/websocket_session.h"
@@ -59,7 +57,17 @@ SessionBridge::SessionBridge(asio::io_context& io, BridgeOptions options, std::o
       watcher_frontier_(kWatcherFrontierInterval),
       pace_timer_(io),
       stall_timer_(io),
-      key_(online::MakeAccessKey()) {}
+      key_(online::MakeAccessKey()) {
+  if (!options_.record_path.empty()) RecordTo(options_.record_path);
+}
+
+void SessionBridge::RecordTo(std::string path) {
+  options_.record_path = std::move(path);
+  record_.emplace(io_, options_.record_path, [this](const RecordTrouble& trouble) {
+    if (record_trouble_) return record_trouble_(trouble);
+    Log(RecordTroubleText(trouble));
+  });
+}
 
 void SessionBridge::Log(const std::string& line) {
   if (log_to_) return log_to_(line);
@@ -189,6 +197,7 @@ void SessionBridge::Flush() {
     if (ended_) return;
     online::Broadcast broadcast = session_.Advance();
     ReleaseStalledSeats(broadcast);
+    if (record_) record_->Add(session_.Start(), broadcast.keys);
     // The seats are done: the watchers have every key (the frontier has no limit) and are told the end.
     const bool over = session_.Over();
     const auto now = PaceClock::now();
@@ -299,26 +308,14 @@ void SessionBridge::Stop(const std::string& reason) {
   EndSession(0);
 }
 
-std::string SessionBridge::RecordText() const {
-  KeyScript script;
-  script.start = session_.Start();
-  for (const LoggedKey& key : session_.Log()) script.keys.push_back({key.at, key.key});
-  return FormatKeyScript(script);
-}
-
-void SessionBridge::WriteRecord() {
-  if (std::optional<std::string> error = WriteOutputFile(options_.record_path, "recording", RecordText())) {
-    Log(*error);
-    status_ = 1;
-  }
-}
+std::string SessionBridge::RecordText() const { return RecordLines(session_.Start(), session_.Log()); }
 
 void SessionBridge::EndSession(int status) {
   if (!ended_) {
     ended_ = true;
     status_ = status;
     out_ << "session ended at " << FormatReportSeconds(session_.EndAt()) << std::endl;
-    if (!options_.record_path.empty()) WriteRecord();
+    if (record_ && !record_->Finish()) status_ = 1;
     pace_timer_.cancel();
     stall_timer_.cancel();
     stop_accepting_();

@@ -17,6 +17,7 @@
 #include "online/session.h"
 #include "server/beast.h"
 #include "server/change_pacer.h"
+#include "server/session_record.h"
 
 namespace vingurkas::server {
 
@@ -81,7 +82,9 @@ class SessionBridge {
   // of stopping the loop), and the record goes to `path`.
   void LogTo(std::function<void(const std::string&)> log) { log_to_ = std::move(log); }
   void OnFinished(std::function<void()> finished) { finished_ = std::move(finished); }
-  void RecordTo(std::string path) { options_.record_path = std::move(path); }
+  void RecordTo(std::string path);
+  // Where a record's failures are told, in place of the log's words.
+  void OnRecordTrouble(std::function<void(const RecordTrouble&)> told) { record_trouble_ = std::move(told); }
   // The session so far as a key script, as its record is written.
   std::string RecordText() const;
   // Whether any peer has said hello, and who is connected now, by role.
@@ -107,7 +110,6 @@ class SessionBridge {
   void EndSession(int status);
   // Sends off the peers out of step; true when the seats could not agree and the session has ended.
   bool SendOffOutOfStep();
-  void WriteRecord();
   void Finish();
   std::string Who(const WebSocketSession& session) const;
 
@@ -137,6 +139,8 @@ class SessionBridge {
   std::string end_reason_ = "the session has ended";
   std::function<void(const std::string&)> log_to_;
   std::function<void()> finished_;
+  std::optional<SessionRecord> record_;
+  std::function<void(const RecordTrouble&)> record_trouble_;
   bool finished_called_ = false;
   bool ever_joined_ = false;
   std::uint64_t messages_sent_ = 0;

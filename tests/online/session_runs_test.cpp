@@ -270,8 +270,9 @@ TEST(SessionRuns, APeerWaitingOnTheFrontierStopsOnASignalWithItsFiles) {
   EXPECT_EQ(relay.Wait(), 0);
 }
 
-// A file size limit the record outgrows: the relay says so and fails, and the record it
-// would have replaced is there as it was, with nothing of the new one beside it.
+// A file size limit the record outgrows: the relay says so once, plays the session on
+// and fails, the record it would have replaced is there as it was, and beside it the new
+// one's part that fitted, whole lines of the seat's first keys, named in the message.
 TEST(SessionRuns, ARelayWhoseRecordOutgrowsTheFileSizeLimitSaysSoAndKeepsTheOldRecord) {
   ScratchDir dir;
   const std::string old_record = dir.Write("session.keys", "start 09:00:00.00\n1 Space\n");
@@ -279,11 +280,12 @@ TEST(SessionRuns, ARelayWhoseRecordOutgrowsTheFileSizeLimitSaysSoAndKeepsTheOldR
   for (int i = 0; i < 300; ++i) script += Format(5 + i * 0.03) + " q\n";
   const std::string keys = dir.Write("seat.keys", script);
   // Room for the relay's few lines on standard output and error, not for its record of
-  // the seat's 300 keys. The relay inherits the limit; the test has it only meanwhile.
+  // the seat's 300 keys (7 bytes a line). The relay inherits the limit; the test has it
+  // only meanwhile.
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   rlimit limited = before;
-  limited.rlim_cur = 512;
+  limited.rlim_cur = 1536;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   RelayProgram relay(dir, {"--seats", "1", "--start", kStart, "--record", old_record});
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
@@ -291,14 +293,34 @@ TEST(SessionRuns, ARelayWhoseRecordOutgrowsTheFileSizeLimitSaysSoAndKeepsTheOldR
   Program seat(dir, "seat", {"--headless", "--join", relay.Link(), "--keys", keys, "--until", "15"});
   ASSERT_EQ(seat.Wait(), 0) << seat.Err();
   EXPECT_EQ(relay.Wait(), 1) << relay.Err();
-  EXPECT_NE(relay.Err().find("cannot write recording " + old_record + ": File too large"), std::string::npos)
-      << relay.Err();
+  const std::string err = relay.Err();
+  const std::string failed = "cannot write recording " + old_record + ": File too large";
+  int told = 0;
+  for (std::size_t at = err.find(failed); at != std::string::npos; at = err.find(failed, at + 1)) ++told;
+  EXPECT_EQ(told, 2) << "once while the session went on, once at its end: " << err;
+  EXPECT_NE(err.find("relay: " + failed + "; the session plays on without its record, and "), std::string::npos) << err;
+  EXPECT_NE(err.find("relay: the record is incomplete: " + failed + "; "), std::string::npos) << err;
   EXPECT_EQ(ReadWholeFile(old_record), "start 09:00:00.00\n1 Space\n");
+
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir / "")) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 7u) << err;
+  const std::string part = names.front();
+  EXPECT_TRUE(part.starts_with(".session.keys.")) << part;
+  names.erase(names.begin());
   EXPECT_EQ(names, (std::vector<std::string>{"relay.err", "relay.out", "seat.err", "seat.keys", "seat.out",
                                              "session.keys"}));
+  const KeyScript kept = ReadKeyScript(dir / part);
+  const std::vector<StampedKey> typed = ParseKeyScript(script, "seat").keys;
+  ASSERT_TRUE(kept.start);
+  EXPECT_EQ(FormatTimeOfDay(*kept.start), kStart);
+  ASSERT_GE(kept.keys.size(), 2u);
+  ASSERT_LT(kept.keys.size(), typed.size());
+  const auto same = [](const StampedKey& a, const StampedKey& b) { return a.at == b.at && a.key == b.key; };
+  EXPECT_TRUE(std::equal(kept.keys.begin(), kept.keys.end(), typed.begin(), same)) << ReadWholeFile(dir / part);
+  EXPECT_NE(err.find(dir / part + " holds its keys up to second " + FormatSeconds(kept.keys.back().at)), std::string::npos)
+      << err;
 }
 
 // Seats and a watcher that reach the relay only over a slow, uneven path, with a round

@@ -199,6 +199,28 @@ TEST(GameServer, AStopSignalDrainsThenEndsTheSessionsWithTheirRecords) {
   EXPECT_EQ(FilesIn(dir / "records").size(), 1u);
 }
 
+// A session whose record cannot be written (its folder gone) plays on to its end: the
+// failure is one key=value line, and the end logs the record incomplete.
+TEST(GameServer, ARecordThatCannotBeWrittenIsLoggedOnceAndTheSessionPlaysOn) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "records");
+  ServerProgram server(dir, {"--records", dir / "records"});
+  ASSERT_NE(server.Port(), 0) << server.Err();
+  const ServerProgram::Links links = server.New("seats=1");
+  ASSERT_FALSE(links.join.empty()) << server.Err();
+  std::filesystem::remove(dir / "records");
+  const std::unique_ptr<Program> seat = Seat(dir, links.join, "seat", kOneSeat);
+  ASSERT_EQ(seat->Wait(), 0) << seat->Err();
+  ASSERT_TRUE(server.Shows("event=session_ended", true)) << server.Err();
+  const std::string log = server.Err();
+  const std::regex failed(" event=record_failed session=[A-Za-z0-9_-]{8} reason=\"cannot write recording " + dir /
+                          "records/20[0-9]{6}-[0-9]{6}-[A-Za-z0-9_-]{8}\\.keys: No such file or directory\"\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), failed), std::sregex_iterator()), 1) << log;
+  EXPECT_NE(log.find(" event=record_incomplete session="), std::string::npos) << log;
+  EXPECT_LT(log.find("event=record_incomplete"), log.find("event=session_ended")) << log;
+  EXPECT_EQ(log.find(links.Key()), std::string::npos) << "no line carries the key";
+}
+
 // `vingurkas --new`: the session's links for the others, then seat 1, here headless on a
 // script; the session's record replays what it saw. A server that makes no session is
 // named with what it said.
