@@ -6,7 +6,8 @@ if(NOT TARGET vingurkas_fuzz_harness)
                                             ${CMAKE_CURRENT_LIST_DIR}/peer_rules_check.cpp
                                             ${CMAKE_CURRENT_LIST_DIR}/join_link_check.cpp
                                             ${CMAKE_CURRENT_LIST_DIR}/session_check.cpp
-                                            ${CMAKE_CURRENT_LIST_DIR}/message_check.cpp)
+                                            ${CMAKE_CURRENT_LIST_DIR}/message_check.cpp
+                                            ${CMAKE_CURRENT_LIST_DIR}/site_path_check.cpp)
   target_include_directories(vingurkas_fuzz_harness PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(vingurkas_fuzz_harness PUBLIC vingurkas_game_run vingurkas_online)
+  target_link_libraries(vingurkas_fuzz_harness PUBLIC vingurkas_game_run vingurkas_online vingurkas_server)
 endif()

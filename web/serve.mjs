@@ -27,7 +27,9 @@ function refuse(response, status, text) {
     response.destroy();
     return;
   }
-  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' }).end(`${text}\n`);
+  const body = `${text}\n`;
+  response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': Buffer.byteLength(body) })
+    .end(body);
 }
 
 function plainAnswer(status, reason, text) {
@@ -36,17 +38,28 @@ function plainAnswer(status, reason, text) {
          `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`;
 }
 
-// The path inside the folder a request names, or null when it names none.
+// The file inside the folder a request names, as names below it joined by '/', or null
+// for a path that cannot be read. The relay's --site reads paths by the same rule.
 function requestedName(url) {
-  if (typeof url !== 'string' || !url.startsWith('/')) return null;
+  // A browser escapes every other byte; a web server refuses what it did not escape.
+  if (typeof url !== 'string' || !/^\/[!-~]*$/.test(url)) return null;
   let name;
   try {
-    name = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+    name = decodeURIComponent(url.split(/[?#]/, 1)[0]);
   } catch {
     return null;
   }
   if (name.includes('\0')) return null;
-  return name.endsWith('/') ? `${name}index.html` : name;
+  // As nginx reads an address: "//" is "/", "." stays where it is and ".." goes up a
+  // folder, but never above the top; a name that ends at a folder names its index.html.
+  const parts = [];
+  const names = name.slice(1).split('/');
+  for (const part of names) {
+    if (part === '..') parts.pop();
+    else if (part !== '' && part !== '.') parts.push(part);
+  }
+  if (['', '.', '..'].includes(names.at(-1))) parts.push('index.html');
+  return parts.join('/');
 }
 
 const inside = (root, file) => file === root || file.startsWith(root + path.sep);
@@ -63,7 +76,7 @@ async function answer(root, request, response) {
   }
   let real;
   try {
-    real = await fs.promises.realpath(path.join(root, path.normalize(name)));
+    real = await fs.promises.realpath(path.join(root, name));
   } catch {
     refuse(response, 404, 'not found');
     return;

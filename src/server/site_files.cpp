@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -81,30 +82,43 @@ bool Inside(const std::filesystem::path& root, const std::filesystem::path& file
 
 }  // namespace
 
-SiteFile OpenSiteFile(const std::filesystem::path& root, std::string_view path) {
-  SiteFile site;
+std::optional<std::filesystem::path> SitePathOf(std::string_view path) {
+  // A browser escapes every other byte; a web server refuses what it did not escape.
+  if (!std::all_of(path.begin(), path.end(), [](char c) { return c > ' ' && c < '\x7f'; })) return std::nullopt;
   path = path.substr(0, path.find_first_of("?#"));
   const std::optional<std::string> name = Unescaped(path);
-  if (!name || !name->starts_with('/') || !IsUtf8(*name)) {
+  if (!name || !name->starts_with('/') || !IsUtf8(*name)) return std::nullopt;
+  // As nginx reads an address: "//" is "/", "." stays where it is and ".." goes up a
+  // folder, but never above the top, whatever the folders are called; a name that ends
+  // at a folder names its index.html.
+  std::vector<std::string_view> parts;
+  const std::string_view names(*name);
+  for (std::size_t start = 1; start <= names.size();) {
+    const std::size_t end = std::min(names.find('/', start), names.size());
+    const std::string_view part = names.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  const std::string_view last = names.substr(names.rfind('/') + 1);
+  std::filesystem::path relative;
+  for (const std::string_view part : parts) relative /= part;
+  if (last.empty() || last == "." || last == "..") relative /= "index.html";
+  return relative;
+}
+
+SiteFile OpenSiteFile(const std::filesystem::path& root, std::string_view path) {
+  SiteFile site;
+  const std::optional<std::filesystem::path> relative = SitePathOf(path);
+  if (!relative) {
     site.status = http::status::bad_request;
     return site;
   }
-  // As a browser reads an address: "." stays where it is and ".." goes up a folder, but
-  // never above the top, whatever the folders are called.
-  std::vector<std::filesystem::path> parts;
-  for (const auto& part : std::filesystem::path(name->substr(1))) {
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != "." && part != "/") {
-      parts.push_back(part);
-    }
-  }
-  std::filesystem::path relative;
-  for (const std::filesystem::path& part : parts) relative /= part;
-  const std::filesystem::path last = std::filesystem::path(*name).filename();
-  if (name->ends_with('/') || last == "." || last == "..") relative /= "index.html";
   std::error_code error;
-  const std::filesystem::path real = std::filesystem::canonical(root / relative, error);
+  const std::filesystem::path real = std::filesystem::canonical(root / *relative, error);
   if (error) return site;
   // A link may lead anywhere; what it leads to is what counts.
   if (!Inside(root, real)) {

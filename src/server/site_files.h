@@ -4,6 +4,7 @@
 // The rules are web/serve.mjs's, and web/test/site_requests.mjs holds both to them.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ struct SiteFile {
   std::uint64_t size = 0;
   std::string_view type;
 };
+
+// The file `path` names as names below the folder ("index.html", "sub/mod.wasm"), none of
+// them empty, "." or ".."; none for a path that cannot be read (answered 400). `path` is
+// as for OpenSiteFile.
+std::optional<std::filesystem::path> SitePathOf(std::string_view path);
 
 // `path` is the request's path below the access key ("/", "/vingurkas.wasm?x", ...);
 // `root` the folder, already made canonical.

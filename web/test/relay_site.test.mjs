@@ -13,7 +13,10 @@ import readline from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { checkClientsThatLeave, checkLargeFile, checkRequests, makeSite, pageServer } from './site_requests.mjs';
+import { serve } from '../serve.mjs';
+import {
+  checkAgreement, checkClientsThatLeave, checkLargeFile, checkRequests, makeSite, mixedNames, pageServer,
+} from './site_requests.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repository = path.resolve(here, '..', '..');
@@ -25,11 +28,12 @@ let scratch;
 let relay;
 let exited;
 let server;
+let site;
 
 before(async () => {
   if (!fs.existsSync(game)) throw new Error(`${game} is missing: run make web-test`);
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vingurkas-relay-site-'));
-  const site = makeSite(scratch);
+  site = makeSite(scratch);
   relay = spawn(game, ['--relay', '--listen', '127.0.0.1:0', '--site', site], { stdio: ['ignore', 'pipe', 'pipe'] });
   const killer = setTimeout(() => relay.kill('SIGKILL'), kRelayLimitMs);
   let stderr = '';
@@ -57,6 +61,14 @@ after(() => {
 describe('the relay\'s page', () => {
   test('answers every request it cannot serve as the page server does, and keeps serving',
        () => checkRequests(server));
+  test('answers names mixed of the pieces paths go wrong at as the page server does', async () => {
+    const pages = await serve(site, 0);
+    try {
+      await checkAgreement(server, pageServer(pages.address().port, '/'), mixedNames(512));
+    } finally {
+      pages.close();
+    }
+  });
   test('sends a large file whole, with its type, and only its headers for HEAD', () => checkLargeFile(server));
   test('outlives clients that leave mid-download', () => checkClientsThatLeave(server));
   test('is still a relay: the game\'s own address sends a browser to the page, and SIGTERM ends it', async () => {

@@ -14,7 +14,9 @@ export const kBig = Buffer.alloc(3 << 20, 'vingurkas ');
 export function makeSite(scratch) {
   const site = path.join(scratch, 'site');
   fs.mkdirSync(path.join(site, 'folder'), { recursive: true });
+  fs.mkdirSync(path.join(site, 'sub'));
   fs.writeFileSync(path.join(site, 'index.html'), '<!doctype html>page');
+  fs.writeFileSync(path.join(site, 'sub', 'mod.wasm'), 'module');
   fs.writeFileSync(path.join(site, 'big.wasm'), kBig);
   fs.writeFileSync(path.join(scratch, 'secret.txt'), 'secret');
   fs.symlinkSync(path.join(scratch, 'secret.txt'), path.join(site, 'out.txt'));
@@ -82,14 +84,60 @@ export const kRequests = [
   { name: 'folder/%2E%2E/%2e%2e/secret.txt', status: 404 },
   { name: 'folder/../index.html', status: 200 },
   { name: 'folder/..', status: 200 },
+  // "//" is "/", as nginx reads it, wherever it stands: never the start of a host's name.
+  { name: '/', status: 200, body: '<!doctype html>page' },
+  { name: '/sub/mod.wasm', status: 200, body: 'module' },
+  { name: 'sub//mod.wasm', status: 200, body: 'module' },
+  { name: 'a//..', status: 200, body: '<!doctype html>page' },
+  { name: 'sub//..//mod.wasm', status: 404 },
+  // A backslash is a byte of a name, as on the folder's own system.
+  { name: 'sub\\mod.wasm', status: 404 },
+  { name: 'folder\\..\\index.html', status: 404 },
+  { name: 'sub%5cmod.wasm', status: 404 },
   { name: 'index.html', method: 'POST', status: 405 },
   { raw: 'GET {root}\0 HTTP/1.1\r\nHost: x\r\n\r\n', status: 400 },
   { raw: 'GET {root} HTTP/1.1\r\nHost: x\r\nX-Bad: a\0b\r\n\r\n', status: 400 },
   { raw: '\xff\xfe garbage\r\n\r\n', status: 400 },
+  { raw: 'GET {root}\xc3\xa4.html HTTP/1.1\r\nHost: x\r\n\r\n', status: 400 },
   { raw: 'GET {root} HTTP/1.1\r\nContent-Length: -1\r\n\r\n', status: 400 },
   // An address too long for a query is most likely a long key script: it has a place.
   { name: `?keys=${'0.5%20Space%0A'.repeat(4000)}`, status: 431 },
 ];
+
+// The pieces paths go wrong at, the folder's names among them.
+const kPieces = ['', '.', '..', '%2e', '%2E%2e', '.%2e', '%2f', '%2F', '%5c', '\\', '%00', '%ff', '%c3%a4', '%', '%4',
+  '?', '#', '?x/../..', ';', '~', '%41', 'folder', 'sub', 'mod.wasm', 'index.html', 'out.txt', 'up', 'secret.txt',
+  'same.html', 'pipe', 'missing'];
+
+// `count` names below the folder, each a few pieces or visible ASCII bytes joined by '/',
+// '//' or nothing; the same ones for the same seed.
+export function mixedNames(count, seed = 1) {
+  let state = seed;
+  const next = (below) => {
+    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+    return (state >>> 8) % below;
+  };
+  const names = [];
+  for (let i = 0; i < count; ++i) {
+    let name = '';
+    for (let pieces = 1 + next(6); pieces > 0; --pieces) {
+      name += ['/', '/', '//', ''][next(4)];
+      name += next(5) === 0 ? String.fromCharCode(0x21 + next(0x7f - 0x21)) : kPieces[next(kPieces.length)];
+    }
+    names.push(name);
+  }
+  return names;
+}
+
+// Two servers of the same folder answer each name alike: with the same status and body.
+export async function checkAgreement(one, other, names) {
+  const differ = [];
+  for (const name of names) {
+    const [a, b] = await Promise.all([one.get(name), other.get(name)]);
+    if (a.status !== b.status || !a.body.equals(b.body)) differ.push(`${JSON.stringify(name)}: ${a.status} and ${b.status}`);
+  }
+  assert.deepEqual(differ, [], `${differ.length} of ${names.length} names are answered differently`);
+}
 
 // Every row of the table, then the page is still served.
 export async function checkRequests(server) {
@@ -99,6 +147,7 @@ export async function checkRequests(server) {
       : row.target !== undefined ? await server.send(row.target) : await server.get(row.name, row.method);
     assert.equal(answer.status, row.status, `${what}: ${answer.head.split('\r\n')[0]}`);
     assert.ok(!answer.body.includes('secret'), `${what} shows the file outside`);
+    if (row.body !== undefined) assert.equal(answer.body.toString(), row.body, what);
     if (row.status === 405) assert.match(answer.head, /^allow: GET, HEAD$/im, what);
     if (row.status === 431) assert.match(answer.body.toString(), /#keys=/, what);
   }
