@@ -1,5 +1,6 @@
 #include "server/http_answers.h"
 
+#include "server/file_sender.h"
 #include "server/site_files.h"
 
 namespace vingurkas::server {
@@ -45,22 +46,37 @@ SiteAnswer AnswerSiteFile(const std::filesystem::path& site, http::verb method, 
   if (file.status == http::status::bad_request) return Refusal{file.status, "bad request"};
   if (file.status == http::status::forbidden) return Refusal{file.status, "forbidden"};
   if (file.status != http::status::ok) return Refusal{file.status, "not found"};
+  const auto header = [&file](HeadResponse& response) {
+    response.set(http::field::content_type, std::string(file.type));
+    response.set(http::field::cache_control, "no-cache");
+    response.content_length(file.size);
+  };
   if (method == http::verb::head) {
     auto response = std::make_shared<HeadResponse>(http::status::ok, 11);
-    response->set(http::field::content_type, std::string(file.type));
-    response->set(http::field::cache_control, "no-cache");
-    response->content_length(file.size);
+    header(*response);
     return response;
   }
-  // The body reads the file piece by piece as the socket takes it.
-  auto response = std::make_shared<FileResponse>(http::status::ok, 11);
-  response->set(http::field::content_type, std::string(file.type));
-  response->set(http::field::cache_control, "no-cache");
-  beast::error_code error;
-  response->body().reset(std::move(file.file), error);
-  if (error) return Refusal{http::status::not_found, "not found"};
-  response->content_length(file.size);
-  return response;
+  auto answer = std::make_shared<FileAnswer>();
+  header(answer->header);
+  answer->file = std::move(file.file);
+  answer->size = file.size;
+  return answer;
+}
+
+void SendFileAnswer(beast::tcp_stream& stream, std::shared_ptr<FileAnswer> answer,
+                    std::chrono::steady_clock::time_point deadline, std::function<void()> done) {
+  answer->header.keep_alive(false);
+  const auto close = [&stream, done = std::move(done)](beast::error_code) {
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    done();
+  };
+  http::async_write(stream, answer->header, [&stream, answer, deadline, close](beast::error_code error, std::size_t) {
+    if (error) return close(error);
+    // The file's bytes keep to the deadline of their own.
+    stream.expires_never();
+    SendFile(stream.socket(), std::move(answer->file), answer->size, deadline, close);
+  });
 }
 
 }  // namespace vingurkas::server

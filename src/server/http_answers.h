@@ -3,7 +3,9 @@
 // page's few files do not need the link kept open): a short text, a file of the page, and
 // the writing of either, after which the connection closes.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,8 +16,14 @@
 namespace vingurkas::server {
 
 using TextResponse = http::response<http::string_body>;
-using FileResponse = http::response<http::file_body>;
 using HeadResponse = http::response<http::empty_body>;
+
+// A page's file to send: its header, then its bytes straight from the file.
+struct FileAnswer {
+  HeadResponse header{http::status::ok, 11};
+  beast::file_posix file;
+  std::uint64_t size = 0;
+};
 
 // A request's header comes whole within this time and size, or the connection is given up.
 constexpr auto kRequestTime = std::chrono::seconds(5);
@@ -44,7 +52,7 @@ struct Refusal {
   std::string reason;
   bool only_get = false;  // the Allow field names GET and HEAD
 };
-using SiteAnswer = std::variant<std::shared_ptr<FileResponse>, std::shared_ptr<HeadResponse>, Refusal>;
+using SiteAnswer = std::variant<std::shared_ptr<FileAnswer>, std::shared_ptr<HeadResponse>, Refusal>;
 SiteAnswer AnswerSiteFile(const std::filesystem::path& site, http::verb method, std::string_view path);
 
 std::shared_ptr<TextResponse> RefusalAnswer(const Refusal& refusal);
@@ -60,13 +68,19 @@ void AnswerAndClose(std::shared_ptr<Owner> owner, beast::tcp_stream& stream, std
   });
 }
 
+// Writes the file's header and then its bytes on `stream` by `deadline`, closes it and
+// calls `done`.
+void SendFileAnswer(beast::tcp_stream& stream, std::shared_ptr<FileAnswer> answer,
+                    std::chrono::steady_clock::time_point deadline, std::function<void()> done);
+
 // Writes the page's file or its header (a SiteAnswer that is no refusal), with the time a
 // slow link needs for it.
 template <class Owner>
 void AnswerWithFile(std::shared_ptr<Owner> owner, beast::tcp_stream& stream, SiteAnswer answer) {
-  stream.expires_after(kFileTime);
-  if (auto* file = std::get_if<std::shared_ptr<FileResponse>>(&answer)) {
-    return AnswerAndClose(std::move(owner), stream, std::move(*file));
+  const auto deadline = std::chrono::steady_clock::now() + kFileTime;
+  stream.expires_at(deadline);
+  if (auto* file = std::get_if<std::shared_ptr<FileAnswer>>(&answer)) {
+    return SendFileAnswer(stream, std::move(*file), deadline, [owner] { owner->Done(); });
   }
   AnswerAndClose(std::move(owner), stream, std::move(std::get<std::shared_ptr<HeadResponse>>(answer)));
 }
