@@ -28,6 +28,7 @@ icon_sizes="16 24 32 48 64 128 256"
 expected="bin/vingurkas
 lib/systemd/system/vingurkas-server.service
 lib/systemd/system/vingurkas-server@.service
+share/vingurkas/nginx/vingurkas-instances.conf
 share/vingurkas/nginx/vingurkas-server.conf
 share/applications/vingurkas.desktop
 share/doc/vingurkas/changelog.gz

@@ -72,9 +72,11 @@ inline HttpAnswer Ask(std::uint16_t port, boost::beast::http::verb method, const
 }
 
 // To 127.0.0.1:port over TLS, the certificate checked against `trusted` (a PEM file) for
-// localhost.
+// localhost; from the loopback address `from` when one is given (127.0.0.2 and on: other
+// clients, as far as a limit per address can tell).
 inline HttpAnswer AskOverTls(std::uint16_t port, const std::string& trusted, boost::beast::http::verb method,
-                             const std::string& target, const std::string& body = {}, const HttpHeaders& headers = {}) {
+                             const std::string& target, const std::string& body = {}, const HttpHeaders& headers = {},
+                             const std::string& from = {}) {
   boost::asio::io_context io;
   boost::asio::ssl::context tls(boost::asio::ssl::context::tls_client);
   tls.load_verify_file(trusted);
@@ -82,6 +84,11 @@ inline HttpAnswer AskOverTls(std::uint16_t port, const std::string& trusted, boo
   tls.set_verify_callback(boost::asio::ssl::host_name_verification("localhost"));
   boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream(io, tls);
   boost::system::error_code error;
+  if (!from.empty()) {
+    stream.lowest_layer().open(boost::asio::ip::tcp::v4(), error);
+    if (!error) stream.lowest_layer().bind({boost::asio::ip::make_address(from), 0}, error);
+    if (error) return {};
+  }
   stream.lowest_layer().connect({boost::asio::ip::make_address("127.0.0.1"), port}, error);
   if (error) return {};
   LimitWaits(stream.lowest_layer().native_handle());

@@ -46,11 +46,11 @@ inline bool TakesConnections(std::uint16_t port) {
 
 class NginxFront {
  public:
-  // `servers`: the game servers' ports, in the site's upstream; `port`: where nginx listens
-  // (0: a free port); `site_file`: which site of packaging/server. Error() says what went
-  // wrong, empty once nginx takes connections.
+  // `servers`: for each loopback port the site file names, the test's game server that
+  // stands there; `port`: where nginx listens (0: a free port); `site_file`: which site of
+  // packaging/server. Error() says what went wrong, empty once nginx takes connections.
   NginxFront(const ScratchDir& dir, const std::string& certificate, const std::string& key,
-             const std::vector<std::uint16_t>& servers, std::uint16_t port = 0,
+             const std::vector<std::pair<std::uint16_t, std::uint16_t>>& servers, std::uint16_t port = 0,
              const std::string& site_file = "nginx-vingurkas-server.conf")
       : port_(port != 0 ? port : FreeLoopbackPort()) {
     const std::string program = NginxProgram();
@@ -59,12 +59,19 @@ class NginxFront {
       return;
     }
     std::string site = ReadWholeFile(std::string(VINGURKAS_SOURCE_DIR) + "/packaging/server/" + site_file);
-    std::string upstream;
-    for (const std::uint16_t server : servers) upstream += "server 127.0.0.1:" + std::to_string(server) + ";\n";
+    for (const auto& [in_file, server] : servers) {
+      const std::string from = "127.0.0.1:" + std::to_string(in_file) + ";";
+      if (site.find(from) == std::string::npos) {
+        error_ = "the site file does not name " + from;
+        return;
+      }
+      for (std::size_t at = site.find(from); at != std::string::npos; at = site.find(from, at + 1)) {
+        site.replace(at, from.size(), "127.0.0.1:" + std::to_string(server) + ";");
+      }
+    }
     const std::vector<std::pair<std::string, std::string>> swaps = {
         {"listen 443 ssl;", "listen 127.0.0.1:" + std::to_string(port_) + " ssl;"},
         {"listen [::]:443 ssl;", ""},
-        {"server 127.0.0.1:7723;", upstream},
         {"server_name games.example.org;", "server_name localhost;"},
         {"/etc/ssl/certs/games.example.org.pem", certificate},
         {"/etc/ssl/private/games.example.org.key", key},

@@ -27,6 +27,8 @@ class Program {
   // The exit status, once the program has ended; none if it did not start or hangs.
   std::optional<int> Wait(std::chrono::milliseconds guard = kHangGuard) { return child_.Wait(guard); }
   void Signal(int signal) { child_.Signal(signal); }
+  // Whether it has ended, without waiting.
+  bool Ended() { return child_.Ended(); }
 
   std::string Out() const { return ReadWholeFile(out_); }
   std::string Err() const { return ReadWholeFile(err_); }
