@@ -55,10 +55,7 @@ std::optional<std::string> PacedHost::FinishSession(const ProgramResult& result,
 }
 
 bool PacedHost::WaitForWallTime(Machine& machine) {
-  if (Hurries(machine)) {
-    pacer_.Rebase(WallNanoseconds(), machine.Now());
-    return CaughtUp(machine);
-  }
+  if (session_ != nullptr) return KeepInStepWithSession(machine);
   for (;;) {
     const std::int64_t wait_ns = pacer_.WaitNanoseconds(WallNanoseconds(), machine.Now());
     if (wait_ns <= 0) return CaughtUp(machine);
@@ -67,6 +64,17 @@ bool PacedHost::WaitForWallTime(Machine& machine) {
       Rebased(machine);
       return true;
     }
+  }
+}
+
+bool PacedHost::KeepInStepWithSession(Machine& machine) {
+  // A key typed meanwhile goes to the session, stamped where the game stands; the wait
+  // goes on, for the session's time is every peer's and no key moves it.
+  bool keys_arrived = false;
+  for (;;) {
+    const std::int64_t wait_ns = pacer_.WaitInSession(WallNanoseconds(), machine.Now(), session_->SeatsReached());
+    if (wait_ns <= 0 || Hurries(machine)) return CaughtUp(machine) || keys_arrived;
+    keys_arrived = TakeLiveKeys(machine, wait_ns) || keys_arrived;
   }
 }
 
@@ -81,9 +89,8 @@ bool PacedHost::WaitForSession(Machine& machine) {
     }
     keys_arrived = TakeLiveKeys(machine, /*wait_ns=*/0) || keys_arrived;
   }
-  // The game stood still meanwhile; from here on, wall time counts from now.
-  pacer_.Rebase(WallNanoseconds(), machine.Now());
-  return keys_arrived;
+  // The session's time ran on meanwhile: the game catches up from where it stands.
+  return KeepInStepWithSession(machine) || keys_arrived;
 }
 
 void PacedHost::PlanNextSync(Machine& machine) {

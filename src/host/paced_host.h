@@ -4,14 +4,18 @@
 // over the script's keys and the live ones, passes on the tones, waits until wall time
 // has caught up with the game, shows the picture when one is due, and plans the next
 // sync point: a virtual millisecond away while the game is busy, gaps growing to 32 ms
-// while it waits, which keeps a waiting screen nearly free. A key that arrives during a
-// wait is handed over at once, and from then on its arrival is where wall time and the
-// game meet. What is a host's own (its clock, its events, its sound, its picture and
+// while it waits, which keeps a waiting screen nearly free. Alone, a key that arrives
+// during a wait is handed over at once, and from then on its arrival is where wall time
+// and the game meet. What is a host's own (its clock, its events, its sound, its picture and
 // its shots) it says through the calls below.
 //
 // Online, the host is given the session: its sync points keep to the session's
 // frontier and wait there, a key typed here goes to the session and comes back with the
 // log, and a host far behind the frontier runs as fast as it can until it has caught up.
+// Its pace is the session's time, the same on every peer: it starts with the session
+// (the welcome), runs on while the game waits on the frontier or takes a key, and
+// never stands behind where the frontier shows every seat has come; a game behind it
+// runs a little fast until it is back, so that the peers stay in step with each other.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -94,6 +98,9 @@ class PacedHost : public Host {
   // fast as it can, not waiting for wall time.
   bool Hurries(const Machine& machine) const { return session_ != nullptr && session_->FarAheadOf(machine); }
   bool WaitForWallTime(Machine& machine);
+  // Online: waits until the session's time has come to the game's, or the game has
+  // caught up at its faster pace as far as it may yet.
+  bool KeepInStepWithSession(Machine& machine);
   bool WaitForSession(Machine& machine);
   void PlanNextSync(Machine& machine);
 

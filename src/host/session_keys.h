@@ -45,6 +45,9 @@ class SessionKeys : public SyncLimit {
 
   // How far the session's log is known.
   virtual VirtualTime FrontierAt() const = 0;
+  // How far every seat's game has surely come, as the frontier shows; none once the
+  // session has no frontier to show it (every key final).
+  virtual std::optional<VirtualTime> SeatsReached() const = 0;
   // Whether the host is so far behind the frontier that it hurries (see kCatchUpBehind).
   bool FarAheadOf(const Machine& machine) const { return FrontierAt() > machine.Now() + kCatchUpBehind; }
   // Whom the frontier waits for, bit s-1 for seat s; none while the relay itself is

@@ -54,6 +54,15 @@ VirtualTime PeerDriver::Limit() const {
   return std::min(limit, session_.NextReportAt(0));
 }
 
+std::optional<VirtualTime> PeerDriver::SeatsReached() const {
+  if (HasEveryKey()) return std::nullopt;
+  // The frontier is the least horizon, a seat's time plus D as it passed a step. A key
+  // typed while a game waits for wall time reports from the sync point it waits at, up
+  // to a step past its wall time: that step is not taken as come.
+  const VirtualTime behind = SaturatingAdd(session_.WelcomeMessage().delay, kHorizonStep);
+  return session_.FrontierAt() - std::min(session_.FrontierAt(), behind);
+}
+
 bool PeerDriver::Look(Machine& machine) {
   if (!Take(machine, std::chrono::milliseconds(0))) return false;
   Report(machine);

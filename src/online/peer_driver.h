@@ -68,6 +68,7 @@ class PeerDriver final : public SessionKeys {
   void OnRoster(std::function<void(const online::Roster&)> roster) { on_roster_ = std::move(roster); }
 
   VirtualTime FrontierAt() const override { return session_.FrontierAt(); }
+  std::optional<VirtualTime> SeatsReached() const override;
   // While the link is away nobody is waited for but the relay.
   std::uint8_t WaitingFor() const override { return link_->Away() ? 0 : session_.WaitingFor(); }
   bool RelayAway() const override { return link_->Away(); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace {
 constexpr std::int64_t kMillisecondNs = 1'000'000;
 // The game's steady work between two looks at the clock: a tenth of a virtual millisecond.
 constexpr VirtualTime kStep = kDefaultSyncInterval / 10;
+constexpr VirtualTime kNever = ~VirtualTime{0};
 
 double WallNsOf(VirtualTime units) { return static_cast<double>(units) * 1e9 / static_cast<double>(kBaseRateHz); }
 
@@ -33,7 +35,13 @@ class ClockedHost final : public PacedHost {
 
   std::int64_t wall_ns = 0;
   Activity activity = Activity::Quiet;  // how each sync point finds the game, keys aside
+  // The computer stalls once for `stall_ns` at the first sync point at or past `stall_at`,
+  // and the game stands that far behind wall time then.
+  VirtualTime stall_at = kNever;
+  std::int64_t stall_ns = 0;
+  double behind_at_stall_ns = 0;
   std::vector<VirtualTime> syncs;
+  std::vector<std::int64_t> sync_walls;  // the wall time each sync point went on at
   std::vector<VirtualTime> key_stamps;
   const SyncLimit* limit = nullptr;  // noted at each sync point as it stood on arrival
   std::vector<VirtualTime> limits;
@@ -54,6 +62,13 @@ class ClockedHost final : public PacedHost {
     return true;
   }
 
+  void AtSyncPoint(Machine& machine) override {
+    if (machine.Now() < stall_at) return;
+    wall_ns += stall_ns;
+    behind_at_stall_ns = static_cast<double>(wall_ns) - WallNsOf(machine.Now());
+    stall_at = kNever;
+  }
+
   void SessionWaits(Machine&, std::optional<std::uint8_t> seats) override {
     if (waits.empty() || waits.back() != seats) waits.push_back(seats);
   }
@@ -66,6 +81,7 @@ class ClockedHost final : public PacedHost {
 
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
     syncs.push_back(machine.Now());
+    sync_walls.push_back(wall_ns);
     return keys_arrived ? Activity::Busy : activity;
   }
 
@@ -161,6 +177,7 @@ class SteppedSession final : public SessionKeys {
     return problem;
   }
   VirtualTime FrontierAt() const override { return limit_; }
+  std::optional<VirtualTime> SeatsReached() const override { return std::nullopt; }
   std::uint8_t WaitingFor() const override { return 0b10; }
   bool RelayAway() const override { return false; }
   const SessionRoster& Presence() const override { return roster_; }
@@ -238,6 +255,159 @@ TEST(PacedHost, ASessionThatEndsTheRunStopsItAndSaysWhyFirst) {
   EXPECT_EQ(session.finished_ended, false);
   EXPECT_TRUE(report.stopped);
   EXPECT_EQ(report.problems, (std::vector<std::string>{*session.problem, "a shot not taken"}));
+}
+
+// A session in which this peer is the seat the others wait for: the frontier stands an
+// input delay past its game, or at `held_at` until wall time `held_until_ns` (another
+// seat holds it there). When set, the frontier shows the seats have come as far as wall
+// time says, less `seats_behind_wall_ms`.
+class LeadSession final : public SessionKeys {
+ public:
+  static constexpr VirtualTime kDelay = kBaseRateHz * 60 / 1000;
+
+  VirtualTime Limit() const override {
+    if (host->wall_ns < held_until_ns) return std::min(held_at, machine->Now() + kDelay);
+    return machine->Now() + kDelay;
+  }
+  bool Look(Machine&) override { return true; }
+  bool WaitForMore(Machine&, std::int64_t) override {
+    host->wall_ns += 2 * kMillisecondNs;
+    return true;
+  }
+  void Begin(Machine&) override {}
+  void Press(const Machine&, Key) override {}
+  std::optional<std::string> Finish(VirtualTime, bool) override { return std::nullopt; }
+  VirtualTime FrontierAt() const override { return Limit(); }
+  std::optional<VirtualTime> SeatsReached() const override {
+    if (!seats_behind_wall_ms) return std::nullopt;
+    const double ms = static_cast<double>(host->wall_ns) / 1e6 - static_cast<double>(*seats_behind_wall_ms);
+    return static_cast<VirtualTime>(std::max(0.0, ms) * kBaseRateHz / 1000);
+  }
+  std::uint8_t WaitingFor() const override { return 0b10; }
+  bool RelayAway() const override { return false; }
+  const SessionRoster& Presence() const override { return roster_; }
+  int Seat() const override { return 1; }
+  int Seats() const override { return 2; }
+  const std::vector<StampedKey>& LogKeys() const override { return log_; }
+
+  ClockedHost* host = nullptr;
+  const Machine* machine = nullptr;
+  VirtualTime held_at = 0;
+  std::int64_t held_until_ns = 0;
+  std::optional<std::int64_t> seats_behind_wall_ms;
+
+ private:
+  SessionRoster roster_;
+  std::vector<StampedKey> log_;
+};
+
+// How a run kept the session's time after `from` (virtual): the fastest it ran between
+// two sync points against wall time, and the first sync point from which on it stood
+// where wall time says, as the session's time does (started with the run at 0).
+struct Keeping {
+  double fastest = 0;
+  std::optional<VirtualTime> on_time_from;
+};
+Keeping KeepingAfter(const ClockedHost& host, VirtualTime from) {
+  Keeping keeping;
+  for (std::size_t i = 1; i < host.syncs.size(); ++i) {
+    if (host.syncs[i] <= from) continue;
+    const double ran = WallNsOf(host.syncs[i] - host.syncs[i - 1]);
+    const auto took = static_cast<double>(host.sync_walls[i] - host.sync_walls[i - 1]);
+    keeping.fastest = std::max(keeping.fastest, took > 0 ? ran / took : INFINITY);
+    const bool on_time = std::abs(static_cast<double>(host.sync_walls[i]) - WallNsOf(host.syncs[i])) < 10;
+    if (!on_time) keeping.on_time_from.reset();
+    if (on_time && !keeping.on_time_from) keeping.on_time_from = host.syncs[i];
+  }
+  return keeping;
+}
+
+constexpr double kCatchUpPace = 1.25;
+
+TEST(PacedHost, OnlineAGameThatFellBehindCatchesUpALittleFastToTheSessionsTime) {
+  const VirtualTime stall_at = kBaseRateHz;
+  for (const std::int64_t lag_ms : {30, 100, 400}) {
+    SCOPED_TRACE(lag_ms);
+    LeadSession session;
+    ClockedHost online({}, &session);
+    session.host = &online;
+    online.stall_at = stall_at;
+    online.stall_ns = lag_ms * kMillisecondNs;
+    online.activity = PacedHost::Activity::Busy;
+    Machine machine({}, &online);
+    session.machine = &machine;
+    RunFor(machine, online, 4 * kBaseRateHz);
+    ASSERT_GT(online.behind_at_stall_ns, 0.9 * static_cast<double>(online.stall_ns));
+    const Keeping keeping = KeepingAfter(online, stall_at);
+    // Never faster than the catch-up pace, so no picture jumps; at that pace, 4 lags of
+    // wall time (5 of virtual time) make up the lag, and from then on the game keeps
+    // the session's time.
+    EXPECT_LE(keeping.fastest, kCatchUpPace + 1e-6);
+    EXPECT_GT(keeping.fastest, kCatchUpPace - 1e-3);
+    ASSERT_TRUE(keeping.on_time_from.has_value());
+    const double made_up_in = WallNsOf(*keeping.on_time_from - stall_at);
+    EXPECT_NEAR(made_up_in, 5.0 * online.behind_at_stall_ns, 2.0 * kMillisecondNs);
+  }
+}
+
+TEST(PacedHost, OnlineAWaitOnTheFrontierIsMadeUpToTheSessionsTimeNotCountedFromItsEnd) {
+  const VirtualTime held_at = kBaseRateHz;
+  LeadSession session;
+  ClockedHost online({}, &session);
+  session.host = &online;
+  session.held_at = held_at;
+  session.held_until_ns = 1'200 * kMillisecondNs;  // the frontier holds the game 200 ms
+  online.activity = PacedHost::Activity::Busy;
+  Machine machine({}, &online);
+  session.machine = &machine;
+  RunFor(machine, online, 4 * kBaseRateHz);
+  const auto released = static_cast<std::size_t>(
+      std::lower_bound(online.syncs.begin(), online.syncs.end(), held_at) - online.syncs.begin());
+  ASSERT_LT(released, online.syncs.size());
+  const double behind = static_cast<double>(online.sync_walls[released]) - WallNsOf(online.syncs[released]);
+  EXPECT_GT(behind, 190.0 * kMillisecondNs);
+  const Keeping keeping = KeepingAfter(online, held_at);
+  EXPECT_LE(keeping.fastest, kCatchUpPace + 1e-6);
+  ASSERT_TRUE(keeping.on_time_from.has_value());
+  EXPECT_NEAR(WallNsOf(*keeping.on_time_from - online.syncs[released]), 5.0 * behind, 2.0 * kMillisecondNs);
+}
+
+TEST(PacedHost, OnlineALongLagIsForgivenDownToWhereTheSeatsAre) {
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> seats_ahead_ms;  // of this game, once the lid is open again
+    double made_up_ms;                           // what the game makes up after it
+  };
+  const VirtualTime stall_at = kBaseRateHz;
+  const std::int64_t lid_closed_ms = 300'000;  // five minutes
+  const Case cases[] = {
+      // The whole session stood still meanwhile: nothing to make up, and no racing.
+      {"no seat ahead", std::nullopt, 0},
+      // The others went on without this seat and are 300 ms ahead of it: made up.
+      {"seats ahead", 300, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LeadSession session;
+    ClockedHost online({}, &session);
+    session.host = &online;
+    online.stall_at = stall_at;
+    online.stall_ns = lid_closed_ms * kMillisecondNs;
+    if (c.seats_ahead_ms) session.seats_behind_wall_ms = lid_closed_ms - *c.seats_ahead_ms;
+    online.activity = PacedHost::Activity::Busy;
+    Machine machine({}, &online);
+    session.machine = &machine;
+    RunFor(machine, online, 4 * kBaseRateHz);
+    const auto stalled = static_cast<std::size_t>(
+        std::lower_bound(online.syncs.begin(), online.syncs.end(), stall_at) - online.syncs.begin());
+    ASSERT_LT(stalled, online.syncs.size());
+    const auto behind = [&](std::size_t i) {
+      return static_cast<double>(online.sync_walls[i]) - WallNsOf(online.syncs[i]);
+    };
+    // Less the sync point's step the game had run ahead of wall time when it stalled.
+    EXPECT_NEAR((behind(stalled) - behind(online.syncs.size() - 1)) / 1e6, c.made_up_ms, 1.2);
+    EXPECT_LE(KeepingAfter(online, stall_at).fastest, kCatchUpPace + 1e-6);
+  }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class PlayedSession final : public SessionKeys {
   void Press(const Machine&, Key) override {}
   std::optional<std::string> Finish(VirtualTime, bool) override { return std::nullopt; }
   VirtualTime FrontierAt() const override { return frontier; }
+  std::optional<VirtualTime> SeatsReached() const override { return std::nullopt; }
   std::uint8_t WaitingFor() const override { return relay_away ? 0 : waiting_for; }
   bool RelayAway() const override { return relay_away; }
   const SessionRoster& Presence() const override { return roster; }
