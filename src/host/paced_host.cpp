@@ -1,6 +1,7 @@
 #include "host/paced_host.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace vingurkas {
 
@@ -22,6 +23,8 @@ void PacedHost::Sync(Machine& machine, SyncReason reason) {
   PassOnTones(machine);
   keys_arrived = WaitForWallTime(machine) || keys_arrived;
   keys_arrived = WaitForSession(machine) || keys_arrived;
+  // A key of the log that has fallen due makes the game busy as a live key does.
+  keys_arrived = (awaited_key_ && *awaited_key_ <= machine.Now()) || keys_arrived;
   if (session_ != nullptr && session_->FrontierAt() > machine.Now()) SessionWaits(machine, std::nullopt);
   switch (ShowIfDue(machine, keys_arrived)) {
     case Activity::Busy:
@@ -96,7 +99,19 @@ bool PacedHost::WaitForSession(Machine& machine) {
 void PacedHost::PlanNextSync(Machine& machine) {
   VirtualTime next = machine.Now() + interval_;
   if (const std::optional<VirtualTime> shot = NextShotDue()) next = std::min(next, *shot);
-  if (session_ != nullptr) next = std::min(next, std::max(session_->Limit(), machine.Now() + 1));
+  if (session_ != nullptr) {
+    next = std::min(next, std::max(session_->Limit(), machine.Now() + 1));
+    // A key of the log shows as soon as the game has taken it, not at the next quiet
+    // look: a look comes a moment after its stamp, and finds the game busy.
+    const std::deque<StampedKey>& arriving = machine.keyboard.arriving;
+    const auto to_come = std::upper_bound(arriving.begin(), arriving.end(), machine.Now(),
+                                          [](VirtualTime now, const StampedKey& key) { return now < key.at; });
+    awaited_key_.reset();
+    if (to_come != arriving.end()) {
+      awaited_key_ = to_come->at;
+      next = std::min(next, *awaited_key_ + kBusySyncInterval);
+    }
+  }
   machine.SetSyncMark(next);
   // Every script key the machine may poll for before that sync is on its way now.
   keys_.DeliverBefore(machine, next);

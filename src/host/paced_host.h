@@ -108,6 +108,9 @@ class PacedHost : public Host {
   SessionKeys* session_;
   Pacer pacer_{0, 0};
   VirtualTime interval_ = kBusySyncInterval;
+  // Online, the stamp of the next key of the log the game had still to take at the last
+  // sync point.
+  std::optional<VirtualTime> awaited_key_;
 };
 
 }  // namespace vingurkas

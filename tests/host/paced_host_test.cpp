@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "services/display.h"
+#include "services/keyboard.h"
 #include "services/program.h"
 
 namespace vingurkas {
@@ -42,6 +44,7 @@ class ClockedHost final : public PacedHost {
   double behind_at_stall_ns = 0;
   std::vector<VirtualTime> syncs;
   std::vector<std::int64_t> sync_walls;  // the wall time each sync point went on at
+  std::vector<VirtualTime> pictures;      // the sync points that found a new picture
   std::vector<VirtualTime> key_stamps;
   const SyncLimit* limit = nullptr;  // noted at each sync point as it stood on arrival
   std::vector<VirtualTime> limits;
@@ -82,6 +85,10 @@ class ClockedHost final : public PacedHost {
   Activity ShowIfDue(Machine& machine, bool keys_arrived) override {
     syncs.push_back(machine.Now());
     sync_walls.push_back(wall_ns);
+    if (machine.PictureChanged()) {
+      machine.TakePicture();
+      pictures.push_back(machine.Now());
+    }
     return keys_arrived ? Activity::Busy : activity;
   }
 
@@ -274,7 +281,9 @@ class LeadSession final : public SessionKeys {
     host->wall_ns += 2 * kMillisecondNs;
     return true;
   }
-  void Begin(Machine&) override {}
+  void Begin(Machine& machine) override {
+    for (const StampedKey& key : log_) DeliverKey(machine, key.at, key.key);
+  }
   void Press(const Machine&, Key) override {}
   std::optional<std::string> Finish(VirtualTime, bool) override { return std::nullopt; }
   VirtualTime FrontierAt() const override { return Limit(); }
@@ -295,6 +304,8 @@ class LeadSession final : public SessionKeys {
   VirtualTime held_at = 0;
   std::int64_t held_until_ns = 0;
   std::optional<std::int64_t> seats_behind_wall_ms;
+  // The keys of the log, handed over at the start.
+  std::vector<StampedKey>& Log() { return log_; }
 
  private:
   SessionRoster roster_;
@@ -407,6 +418,33 @@ TEST(PacedHost, OnlineALongLagIsForgivenDownToWhereTheSeatsAre) {
     // Less the sync point's step the game had run ahead of wall time when it stalled.
     EXPECT_NEAR((behind(stalled) - behind(online.syncs.size() - 1)) / 1e6, c.made_up_ms, 1.2);
     EXPECT_LE(KeepingAfter(online, stall_at).fastest, kCatchUpPace + 1e-6);
+  }
+}
+
+TEST(PacedHost, OnlineAKeyOfTheLogIsShownAMomentAfterItsStampNotAtTheNextQuietLook) {
+  // A still screen that draws a dot for each key it takes; the keys fall at different
+  // points of the quiet gaps between sync points.
+  const VirtualTime first = kBaseRateHz / 2;
+  const VirtualTime apart = kBaseRateHz / 4 + 12 * kDefaultSyncInterval;
+  LeadSession session;
+  for (VirtualTime i = 0; i < 6; ++i) session.Log().push_back({first + i * apart, Key::Ordinary('k')});
+  ClockedHost online({}, &session);
+  session.host = &online;
+  Machine machine({}, &online);
+  session.machine = &machine;
+  online.Begin(machine);
+  RunProgram(machine, [](Machine& m) {
+    SetScreenMode(m, 13);
+    for (int dots = 0; m.Now() < 3 * kBaseRateHz;) {
+      if (PollKey(m)) SetPixel(m, static_cast<float>(dots++), 0, 15);
+    }
+  });
+  for (const StampedKey& key : session.Log()) {
+    const auto shown = std::upper_bound(online.pictures.begin(), online.pictures.end(), key.at);
+    ASSERT_NE(shown, online.pictures.end());
+    // The busy look a virtual millisecond past the stamp: the poll that takes the key
+    // and the dot are done by then.
+    EXPECT_LT(*shown - key.at, kDefaultSyncInterval + kDefaultSyncInterval / 4) << key.at;
   }
 }
 
