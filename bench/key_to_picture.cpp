@@ -80,9 +80,9 @@ class PacedSeat final : public PacedHost {
     std::this_thread::sleep_until(due_within ? DueAt(keys_[next_]) : until);
     bool typed = false;
     for (; next_ < keys_.size() && DueAt(keys_[next_]) <= Clock::now(); ++next_) {
-      Typed(machine, keys_[next_].key);
-      presses.push_back({Clock::now(), machine.Now() + delay_, InPlay(machine.display),
+      presses.push_back({Clock::now(), PressedAt(machine) + delay_, InPlay(machine.display),
                          ToSeconds(keys_[next_].at) >= kFirstMeasuredKey});
+      Typed(machine, keys_[next_].key);
       typed = true;
     }
     return typed;

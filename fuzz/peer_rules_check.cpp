@@ -295,7 +295,7 @@ PeerReport RunPeerRules(const PeerRun& run) {
   online::PeerDriver driver(link, online::PeerSession(run.welcome, run.script));
   PeerHost host(driver, watch);
   Machine machine(online::StartOf(run.welcome), &host);
-  link.OnPress([&](Key key) { driver.Press(machine, key); });
+  link.OnPress([&](Key key) { driver.Press(machine, machine.Now(), key); });
   PeerReport report;
   try {
     host.Begin(machine);

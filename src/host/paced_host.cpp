@@ -41,10 +41,15 @@ void PacedHost::Sync(Machine& machine, SyncReason reason) {
 
 void PacedHost::Typed(Machine& machine, Key key) {
   if (session_ != nullptr) {
-    session_->Press(machine, key);
+    session_->Press(machine, PressedAt(machine), key);
   } else {
     keys_.DeliverLive(machine, key);
   }
+}
+
+VirtualTime PacedHost::PressedAt(const Machine& machine) const {
+  const double paced = pacer_.VirtualAt(WallNanoseconds());
+  return paced <= 0 ? 0 : std::min(machine.Now(), static_cast<VirtualTime>(paced));
 }
 
 std::optional<std::string> PacedHost::FinishSession(const ProgramResult& result, RunReport& report) {

@@ -80,9 +80,13 @@ class PacedHost : public Host {
   // the machine here.
   virtual void SessionWaits(Machine&, std::optional<std::uint8_t> /*seats*/) {}
 
-  // A key typed here at the machine's time: online it goes to the session, else to the
-  // machine (DeliverLive).
+  // A key typed here now: online it goes to the session, else to the machine
+  // (DeliverLive), at the machine's time.
   void Typed(Machine& machine, Key key);
+  // Online, the virtual time a key typed now is pressed at: where the game's pace stands
+  // in wall time, which is what the player sees while the game waits for wall time at a
+  // sync point it has run ahead to, and never past the machine's time.
+  VirtualTime PressedAt(const Machine& machine) const;
   void DeliverLive(Machine& machine, Key key) { keys_.DeliverLive(machine, key); }
   // Every key the run has been given, in order, as a recording holds them: online the
   // session's log, else those handed over (kept when the host was asked to keep them).

@@ -38,8 +38,8 @@ struct SessionRoster {
 class SessionKeys : public SyncLimit {
  public:
   virtual void Begin(Machine& machine) = 0;
-  // A key the seat's player pressed at the machine's time.
-  virtual void Press(const Machine& machine, Key key) = 0;
+  // A key the seat's player pressed at virtual time `at`, not past the machine's time.
+  virtual void Press(const Machine& machine, VirtualTime at, Key key) = 0;
   // Says how the run ended; why the session stopped the program, if it did.
   virtual std::optional<std::string> Finish(VirtualTime at, bool ended) = 0;
 

@@ -74,9 +74,9 @@ bool PeerDriver::WaitForMore(Machine& machine, std::int64_t wait_ns) {
   return Take(machine, std::chrono::milliseconds(std::max<std::int64_t>(1, wait_ns / 1'000'000)));
 }
 
-void PeerDriver::Press(const Machine& machine, Key key) {
+void PeerDriver::Press(const Machine& machine, VirtualTime at, Key key) {
   if (!session_.IsSeat() || problem_) return;
-  session_.Press(machine.Now(), key);
+  session_.Press(at, key);
   SendSeatReport(machine.Now(), false);
 }
 

@@ -61,7 +61,7 @@ class PeerDriver final : public SessionKeys {
   bool WaitForMore(Machine& machine, std::int64_t wait_ns) override;
 
   // A seat's key goes to the relay and comes back from the log like everyone else's.
-  void Press(const Machine& machine, Key key) override;
+  void Press(const Machine& machine, VirtualTime at, Key key) override;
   // Tells the relay how the run ended, unless the session ended it.
   std::optional<std::string> Finish(VirtualTime at, bool ended) override;
   // Called with who is connected each time the relay says it has changed.

@@ -178,7 +178,7 @@ class SteppedSession final : public SessionKeys {
   int Waits() const { return waits_; }
 
   void Begin(Machine&) override { ++begun; }
-  void Press(const Machine& machine, Key key) override { log_.push_back({machine.Now() + kDefaultSyncInterval, key}); }
+  void Press(const Machine&, VirtualTime at, Key key) override { log_.push_back({at + kDefaultSyncInterval, key}); }
   std::optional<std::string> Finish(VirtualTime, bool ended) override {
     finished_ended = ended;
     return problem;
@@ -234,10 +234,13 @@ TEST(PacedHost, OnlineTheKeysGoToTheSessionAndTheRunsKeysAreItsLog) {
   Machine machine({}, &online);
   RunFor(machine, online, 20 * kDefaultSyncInterval);
   ASSERT_EQ(online.key_stamps.size(), 1u);
-  // Not handed to the machine, which would have stamped it where the game stood: the
-  // session holds it, stamped as it stamps keys, and the run's keys are its log.
+  // Not handed to the machine: the session holds it, stamped as it stamps keys, and the
+  // run's keys are its log. It was pressed where the game's pace stood at the press, not
+  // at the sync point the game had run ahead to and waited at.
+  const auto pressed = static_cast<VirtualTime>(press_ns * static_cast<std::int64_t>(kBaseRateHz) / 1'000'000'000);
+  EXPECT_GT(online.key_stamps[0], pressed);
   ASSERT_EQ(session.LogKeys().size(), 1u);
-  EXPECT_EQ(session.LogKeys()[0].at, online.key_stamps[0] + kDefaultSyncInterval);
+  EXPECT_EQ(session.LogKeys()[0].at, pressed + kDefaultSyncInterval);
   EXPECT_TRUE(machine.keyboard.arriving.empty());
   EXPECT_TRUE(machine.keyboard.buffer.empty());
 }
@@ -284,7 +287,7 @@ class LeadSession final : public SessionKeys {
   void Begin(Machine& machine) override {
     for (const StampedKey& key : log_) DeliverKey(machine, key.at, key.key);
   }
-  void Press(const Machine&, Key) override {}
+  void Press(const Machine&, VirtualTime, Key) override {}
   std::optional<std::string> Finish(VirtualTime, bool) override { return std::nullopt; }
   VirtualTime FrontierAt() const override { return Limit(); }
   std::optional<VirtualTime> SeatsReached() const override {

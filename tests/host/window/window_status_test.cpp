@@ -37,7 +37,7 @@ class PlayedSession final : public SessionKeys {
     return waited ? waited() : true;
   }
   void Begin(Machine&) override {}
-  void Press(const Machine&, Key) override {}
+  void Press(const Machine&, VirtualTime, Key) override {}
   std::optional<std::string> Finish(VirtualTime, bool) override { return std::nullopt; }
   VirtualTime FrontierAt() const override { return frontier; }
   std::optional<VirtualTime> SeatsReached() const override { return std::nullopt; }
