@@ -45,6 +45,15 @@ int StandardStreamOn(const struct stat& file) {
   return -1;
 }
 
+// Whether an existing file, not a folder, is written in place, and then through which
+// standard stream (-1: opened anew): a special file, and the file a standard stream
+// already writes to.
+std::optional<int> InPlaceThrough(const struct stat& existing) {
+  if (!S_ISREG(existing.st_mode)) return -1;
+  if (const int stream = StandardStreamOn(existing); stream >= 0) return stream;
+  return std::nullopt;
+}
+
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -60,10 +69,8 @@ OutputFile::OutputFile(const std::string& path, std::string_view what) : path_(p
     problem_ = Failure("it is a folder");
     return;
   }
-  const bool special = exists && !S_ISREG(existing.st_mode);
-  const int stream = exists && !special ? StandardStreamOn(existing) : -1;
-  if (special || stream >= 0) {
-    OpenInPlace(stream);
+  if (const std::optional<int> stream = exists ? InPlaceThrough(existing) : std::nullopt) {
+    OpenInPlace(*stream);
     return;
   }
 
@@ -112,6 +119,11 @@ void OutputFile::OpenInPlace(int stream) {
     problem_ = Failure(std::strerror(errno));
     close(fd);
   }
+}
+
+bool OutputFile::GoesInPlace(const std::string& path) {
+  struct stat existing;
+  return stat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode) && InPlaceThrough(existing).has_value();
 }
 
 OutputFile::~OutputFile() {

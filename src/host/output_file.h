@@ -28,6 +28,9 @@ class OutputFile {
 
   // Why it could not be opened, as that message; the stream is then null.
   const std::optional<std::string>& Problem() const { return problem_; }
+  // Whether an output at `path` would be written in place, known without opening it (a
+  // FIFO's open waits for its reader).
+  static bool GoesInPlace(const std::string& path);
   std::FILE* Stream() const { return file_; }
   // Where the bytes go until Finish: the temporary file, or the path itself when it is
   // written in place.

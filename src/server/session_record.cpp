@@ -38,7 +38,7 @@ std::string RecordTroubleText(const RecordTrouble& trouble) {
 }
 
 SessionRecord::SessionRecord(asio::io_context& io, std::string path, std::function<void(const RecordTrouble&)> trouble)
-    : timer_(io), path_(std::move(path)), trouble_(std::move(trouble)) {}
+    : timer_(io), path_(std::move(path)), as_it_goes_(!OutputFile::GoesInPlace(path_)), trouble_(std::move(trouble)) {}
 
 void SessionRecord::Add(const std::optional<TimeOfDay>& start, const std::vector<online::LoggedKey>& keys) {
   if (failure_ || finished_) return;
@@ -47,7 +47,7 @@ void SessionRecord::Add(const std::optional<TimeOfDay>& start, const std::vector
   start_added_ = start_added_ || add_start;
   waiting_ += RecordLines(add_start ? start : std::nullopt, keys);
   if (!keys.empty()) waiting_through_ = keys.back().at;
-  if (timer_set_) return;
+  if (!as_it_goes_ || timer_set_) return;
   timer_set_ = true;
   timer_.expires_after(kWriteInterval);
   timer_.async_wait([this](beast::error_code error) {

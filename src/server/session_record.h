@@ -8,6 +8,9 @@
 // it onto the record's name, and a file that was there is untouched until then. A write
 // that fails is said once and the session plays on without its record, which the end
 // reports incomplete; the temporary file keeps what was written, whole lines only.
+// A record written in place (a FIFO, a terminal, standard output) is written at the end,
+// all at once: a FIFO's open waits for its reader, which would hold the session, and the
+// relay's own lines go to its standard output meanwhile.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -54,6 +57,7 @@ class SessionRecord {
 
   asio::steady_timer timer_;
   std::string path_;
+  bool as_it_goes_;
   std::function<void(const RecordTrouble&)> trouble_;
   std::optional<OutputFile> file_;
   std::string waiting_;
