@@ -87,9 +87,22 @@ void ToneRenderer::Take(const ToneEvent& event) {
   segments_.push_back({at, at + length, TonePitchHz(event.frequency)});
 }
 
+double ToneRenderer::ToneTimeBetween(double from, double to) const {
+  double time = 0;
+  for (const Segment& segment : segments_) time += std::max(0.0, std::min(to, segment.end) - std::max(from, segment.start));
+  return time;
+}
+
 void ToneRenderer::Render(float* out, std::size_t count, double target, double limit) {
   const double settled = std::min(target, limit);
-  if (std::abs(position_ - settled) > kResyncSeconds * static_cast<double>(kBaseRateHz)) position_ = settled;
+  if (std::abs(position_ - settled) > kResyncSeconds * static_cast<double>(kBaseRateHz)) {
+    if (settled > position_) {
+      skipped_tone_ += ToneTimeBetween(position_, settled);
+    } else {
+      held_tone_ += ToneTimeBetween(settled, position_);
+    }
+    position_ = settled;
+  }
   // Silence with nothing to come within the buffer: no need to go sample by sample.
   const double buffer_end = std::min(position_ + count * units_per_sample_, std::max(limit, position_));
   if (gain_ == 0.0f && (segments_.empty() || segments_.front().start >= buffer_end)) {
@@ -122,7 +135,9 @@ void ToneRenderer::Render(float* out, std::size_t count, double target, double l
       out[s] = 0.0f;
       phase_ = 0;
     }
-    position_ = std::min(position_ + units_per_sample_, std::max(limit, position_));
+    const double next = std::min(position_ + units_per_sample_, std::max(limit, position_));
+    if (wanted > 0.0f) held_tone_ += units_per_sample_ - (next - position_);
+    position_ = next;
   }
 }
 

@@ -33,6 +33,11 @@ class ToneRenderer {
 
   // The virtual time the next sample stands for.
   double Position() const { return position_; }
+  // How far the sound so far differs from the tones' own lengths, in samples of tone:
+  // what a jump forward to wall time skipped, and what sounded longer, held where the
+  // game had not yet arrived or played again after a jump back.
+  double SkippedToneSamples() const { return skipped_tone_ / units_per_sample_; }
+  double HeldToneSamples() const { return held_tone_ / units_per_sample_; }
   int SampleRate() const { return sample_rate_; }
 
  private:
@@ -47,7 +52,12 @@ class ToneRenderer {
   double cutoff_hz_;
   float gain_step_;
   std::deque<Segment> segments_;
+  // Virtual time of tones in [from, to) still to sound.
+  double ToneTimeBetween(double from, double to) const;
+
   double position_ = 0;
+  double skipped_tone_ = 0;  // in virtual time
+  double held_tone_ = 0;
   double phase_ = 0;  // in cycles, 0 to 1
   double pitch_hz_ = 0;
   const float* table_ = nullptr;

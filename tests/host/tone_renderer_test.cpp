@@ -170,20 +170,40 @@ TEST(ToneRenderer, AnInaudiblePitchIsSilentAndFrequencyZeroToo) {
   }
 }
 
+// Each hold and jump is counted as tone held or skipped, so that what was heard can be
+// set against the tones' lengths.
 TEST(ToneRenderer, HoldsWhereTheGameHasNotYetArrivedAndJumpsWhenFarBehindWallTime) {
   ToneRenderer renderer(kRate);
-  renderer.Take(Start(0, 1000, 100));  // about 0.17 s
+  const std::uint32_t periods = 100;  // about 0.17 s
+  renderer.Take(Start(0, 1000, periods));
+  const double tone_samples = periods * kTonePeriodUnits / kUnitsPerSample;
   std::vector<float> out(4800);
   // The game has only got 10 ms in: the sound holds there, still sounding.
   const double limit = kBaseRateHz / 100.0;
   for (int i = 0; i < 10; ++i) renderer.Render(out.data(), out.size(), 0.0, limit);
   EXPECT_EQ(renderer.Position(), limit);
   EXPECT_GT(QuietestPeak(out, 0, out.size(), 48), 0.8f * ToneRenderer::kLevel);
+  EXPECT_NEAR(renderer.HeldToneSamples(), 10 * 4800 - limit / kUnitsPerSample, 1.0);
+  EXPECT_EQ(renderer.SkippedToneSamples(), 0.0);
   // Wall time is a second further on and the game with it: the sound jumps there,
   // past the tone's end, and is silent once the fade is over.
   renderer.Render(out.data(), out.size(), kBaseRateHz, kNoLimit);
   EXPECT_NEAR(renderer.Position(), kBaseRateHz + out.size() * kUnitsPerSample, 1.0);
   EXPECT_EQ(out.back(), 0.0f);
+  EXPECT_NEAR(renderer.SkippedToneSamples(), tone_samples - limit / kUnitsPerSample, 1.0);
+}
+
+TEST(ToneRenderer, AJumpBackCountsTheToneThatSoundsAgain) {
+  ToneRenderer renderer(kRate);
+  renderer.Take(Start(0, 1000, 100));  // about 0.17 s
+  std::vector<float> out(4800);        // 0.1 s
+  renderer.Render(out.data(), out.size(), 0.0, kNoLimit);
+  // Wall time now says the sound should stand at the tone's start again: it does, and
+  // the tenth of a second already heard sounds once more.
+  renderer.Render(out.data(), out.size(), 0.0, kNoLimit);
+  EXPECT_NEAR(renderer.HeldToneSamples(), 4800, 1.0);
+  EXPECT_GT(QuietestPeak(out, 96, out.size(), 48), 0.8f * ToneRenderer::kLevel);
+  EXPECT_EQ(renderer.SkippedToneSamples(), 0.0);
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ describe('a key script in the address', () => {
       assert.deepEqual(pageTones, before(headless.toneLog));
       // Every tone heard for its length: the frames that reached the sound device add up to
       // about the tones' lengths (each a whole number of 2048-unit periods). About: each tone
-      // fades out after its end, and a tone holds while the game falls behind wall time.
+      // fades out after its end. Where the page lagged, the game says what of the tones its
+      // sound left out to keep up with wall time, or held while it fell behind.
       // The count is read in the quit box, once the device has told of every sample sent:
       // the worklet counts on the sound's own thread, a little after the page.
       await inTheQuitBox;
@@ -95,9 +96,13 @@ describe('a key script in the address', () => {
       assert.equal(audio.sink, sink);
       const heardSeconds = (await page.evaluate(() => window.vingurkas.toneLog())).split('\n').filter(Boolean)
         .reduce((sum, line) => sum + (Number(line.split(' ')[2]) * 2048) / 1193180, 0);
-      const expected = heardSeconds * audio.sampleRate;
-      t.diagnostic(`sound: ${audio.placed} frames placed for ${expected.toFixed(0)} frames of tones, ` +
+      const { toneFramesSkipped: skipped, toneFramesHeld: held } = await status(page);
+      const logged = heardSeconds * audio.sampleRate;
+      const expected = logged - skipped + held;
+      t.diagnostic(`sound: ${audio.placed} frames placed for ${expected.toFixed(0)} frames of tones ` +
+                   `(${logged.toFixed(0)} logged, ${skipped} left out and ${held} held while the page lagged), ` +
                    `${audio.late} arrived too late`);
+      assert.ok(skipped < logged / 2, `${skipped} of ${logged} frames of tones left out`);
       assert.ok(audio.placed > 0.8 * expected && audio.placed < 1.5 * expected,
                 `${audio.placed} frames for ${expected} of tones`);
       assert.ok(audio.late < audio.placed / 10, `${audio.late} frames too late`);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -164,6 +165,8 @@ class BrowserHost final : public PacedHost {
             ",\"sound\":" + (sound_ ? "true" : "false") +
             ",\"framesRendered\":" + std::to_string(sound_ ? sound_->FramesRendered() : 0) +
             ",\"framesSounding\":" + std::to_string(sound_ ? sound_->FramesSounding() : 0) +
+            ",\"toneFramesSkipped\":" + std::to_string(sound_ ? std::llround(sound_->ToneFramesSkipped()) : 0) +
+            ",\"toneFramesHeld\":" + std::to_string(sound_ ? std::llround(sound_->ToneFramesHeld()) : 0) +
             ",\"ended\":" + (ended_ ? "true" : "false") + "}";
     return text_;
   }

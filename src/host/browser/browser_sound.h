@@ -35,6 +35,10 @@ class BrowserSound {
   // Frames rendered and sent, of which not silent.
   std::int64_t FramesRendered() const { return frames_rendered_; }
   std::int64_t FramesSounding() const { return frames_sounding_; }
+  // Frames of tone the sound left out or held longer while the page lagged (the renderer
+  // says how), so that what the device played can be set against the tones' lengths.
+  double ToneFramesSkipped() const { return renderer_.SkippedToneSamples(); }
+  double ToneFramesHeld() const { return renderer_.HeldToneSamples(); }
 
  private:
   // The device's clock as the page reads it stands still between the device's buffers,
