@@ -40,16 +40,26 @@ play: build
 # ctest runs TEST_JOBS of them at once, more than the cores; the longest start first
 # (tests/test_costs.cmake).
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 3 )))
-test_tree = cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINGURKAS_WERROR=ON >/dev/null
+# The test trees are made with Ninja where it is installed: under it a file compiles as
+# soon as the headers it needs exist, where make's trees hold each library's files until
+# the libraries it links are built. A tree keeps the generator it was made with.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja 2>/dev/null),-G Ninja))
+# Their debugging information is the line tables alone (-g1): enough for a backtrace and
+# the sanitizers' reports to name each function and line, where the whole of it, for
+# Beast's templates above all, makes a file that uses Beast take a third longer.
+line_tables = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_DEBUG=-g1
+test_tree = cmake $(call generator,build-test) -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(line_tables) -DVINGURKAS_WERROR=ON >/dev/null
+# Each phase says how long it took.
+timed = tools/timed.sh
 test: deps
 	$(test_tree)
-	cmake --build build-test -j $(JOBS)
-	cd build-test && ctest --output-on-failure -j $(TEST_JOBS)
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVINGURKAS_WERROR=ON -DVINGURKAS_SANITIZE=ON -DVINGURKAS_BENCH=OFF >/dev/null
-	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ctest --output-on-failure -j $(TEST_JOBS)
-	$(MAKE) --no-print-directory fuzz deps_done=1
-	$(MAKE) --no-print-directory web-test deps_done=1
+	$(timed) "the warnings-as-errors build" cmake --build build-test -j $(JOBS)
+	cd build-test && ../$(timed) "the warnings-as-errors tests" ctest --output-on-failure -j $(TEST_JOBS)
+	cmake $(call generator,build-sanitize) -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug $(line_tables) -DVINGURKAS_WERROR=ON -DVINGURKAS_SANITIZE=ON -DVINGURKAS_BENCH=OFF >/dev/null
+	$(timed) "the ASan and UBSan build" cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ../$(timed) "the ASan and UBSan tests" ctest --output-on-failure -j $(TEST_JOBS)
+	$(timed) "the fuzz targets" $(MAKE) --no-print-directory fuzz deps_done=1
+	$(timed) "the page's tests" $(MAKE) --no-print-directory web-test deps_done=1
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF >/dev/null
@@ -76,7 +86,7 @@ FUZZ_CXX ?= $$(tools/find-fuzz-clang.sh)
 FUZZ_TARGETS := $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
 fuzz: deps
 	cxx="$(FUZZ_CXX)" && [ -n "$$cxx" ] && \
-	  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVINGURKAS_FUZZ=ON -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
+	  cmake $(call generator,build-fuzz) -S . -B build-fuzz -DCMAKE_CXX_COMPILER="$$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(line_tables) -DVINGURKAS_FUZZ=ON -DVINGURKAS_TESTS=OFF -DVINGURKAS_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS:%=%_fuzzer)
 	$(MAKE) --no-print-directory --output-sync=target -j $(words $(FUZZ_TARGETS)) $(FUZZ_TARGETS:%=fuzz-run-%)
 
@@ -93,7 +103,7 @@ web_env = NODE_PATH=/usr/share/nodejs
 web: deps web/node_modules/.package-lock.json
 	$(test_tree)
 	cmake --build build-test -j $(JOBS) --target vingurkas_font_tables vingurkas_install_files
-	$(web_env) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_WERROR=ON \
+	$(web_env) emcmake cmake $(call generator,build-web) -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_WERROR=ON \
 	  -DVINGURKAS_FONT_TABLES=$(CURDIR)/build-test/tools/generated/font_glyphs.cpp \
 	  -DVINGURKAS_PAGE_ICONS=$(CURDIR)/build-test/packaging >/dev/null
 	$(web_env) cmake --build build-web -j $(JOBS)

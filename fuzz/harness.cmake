@@ -9,5 +9,5 @@ if(NOT TARGET vingurkas_fuzz_harness)
                                             ${CMAKE_CURRENT_LIST_DIR}/message_check.cpp
                                             ${CMAKE_CURRENT_LIST_DIR}/site_path_check.cpp)
   target_include_directories(vingurkas_fuzz_harness PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(vingurkas_fuzz_harness PUBLIC vingurkas_game_run vingurkas_online vingurkas_server)
+  target_link_libraries(vingurkas_fuzz_harness PUBLIC vingurkas_game_run vingurkas_online_rules vingurkas_site_files)
 endif()

@@ -18,8 +18,10 @@ web_packages=()
 if [ "$purpose" = test ]; then
   # The online tests make their TLS certificate with the openssl program, and start
   # Debian's nginx before the game server with the site the package ships; the server's
-  # units are checked with systemd-analyze, which a container's Debian often lacks.
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev openssl nginx systemd)
+  # units are checked with systemd-analyze, which a container's Debian often lacks. The
+  # test trees build with Ninja, which starts a file's compile without waiting for the
+  # libraries its program links (without it they build with make, only slower).
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool clang libclang-rt-dev openssl nginx systemd ninja-build)
   # The browser build and its test: Emscripten (and the node modules its JavaScript
   # optimizer needs), Chromium, Node.js and npm. Installed where the system offers them;
   # elsewhere the browser test says it is skipped.
