@@ -103,13 +103,17 @@ void Session::SeatExpired(int seat_number, std::uint64_t generation) {
   if (seat.generation == generation && !seat.occupant) seat.holding = false;
 }
 
+bool Session::ASeatWaits() const {
+  if (!start_ || (options_.wait && !all_joined_)) return false;
+  // A seat waits when its own time has reached the frontier: its horizon is the delay past it.
+  const VirtualTime waiting_at = SaturatingAdd(frontier_, options_.delay);
+  return std::any_of(seats_.begin(), seats_.end(), [&](const Seat& s) { return s.holding && s.horizon >= waiting_at; });
+}
+
 Session::StallCheck Session::CheckStalls(WallClock::time_point now, WallClock::duration grace) {
   StallCheck check;
   if (!start_ || (options_.wait && !all_joined_)) return check;
-  // A seat waits when its own time has reached the frontier: its horizon is the delay past it.
-  const VirtualTime waiting_at = SaturatingAdd(frontier_, options_.delay);
-  const bool someone_waits =
-      std::any_of(seats_.begin(), seats_.end(), [&](const Seat& s) { return s.holding && s.horizon >= waiting_at; });
+  const bool someone_waits = ASeatWaits();
   for (Seat& seat : seats_) {
     const bool at_frontier = seat.occupant && seat.holding && seat.horizon <= frontier_;
     if (!at_frontier) {

@@ -87,6 +87,9 @@ class Session {
     std::optional<WallClock::time_point> next;  // when a seat holding the others would pass its grace
   };
   StallCheck CheckStalls(WallClock::time_point now, WallClock::duration grace);
+  // Whether a seat that holds the frontier waits at it: its own time has reached it. Not
+  // before the game has begun (a session that waits for every seat holds them all).
+  bool ASeatWaits() const;
 
   // A peer that broke the rules: the keys it asked for that are not final yet are
   // dropped with it, and its seat does not come back to it nor holds the others for it.

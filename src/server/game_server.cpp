@@ -205,6 +205,7 @@ GameServer::Made GameServer::MakeSession(const std::string& client, std::string_
   bridge.max_connections = options_.max_links_per_session;
   bridge.grace_ms = options_.grace_ms;
   room->bridge = std::make_unique<SessionBridge>(io_, bridge, Discarded(), Discarded(), [] {});
+  room->bridge->CountInto(&figures_.catch_up_seconds, &figures_.frontier_wait_seconds);
   const std::string key = room->bridge->AccessKey();
   auto& entry = registry_.Add(key, room, Clock::now());
   if (!records_.empty()) {

@@ -201,6 +201,7 @@ void SessionBridge::Flush() {
     // The seats are done: the watchers have every key (the frontier has no limit) and are told the end.
     const bool over = session_.Over();
     const auto now = PaceClock::now();
+    CountFrontierWait(now);
     const std::vector<Bytes> keys = KeysMessages(broadcast.keys);
     const online::Frontier frontier = session_.CurrentFrontier();
     // Keys never wait, and a seat can play them only once the frontier has passed them.
@@ -230,6 +231,18 @@ void SessionBridge::Flush() {
     }
     if (over) EndSession(status_);
   });
+}
+
+void SessionBridge::CountFrontierWait(std::chrono::steady_clock::time_point now) {
+  const bool waits = session_.ASeatWaits();
+  if (waits && !wait_began_) wait_began_ = now;
+  if (waits || !wait_began_) return;
+  if (frontier_wait_seconds_) frontier_wait_seconds_->Observe(std::chrono::duration<double>(now - *wait_began_).count());
+  wait_began_.reset();
+}
+
+void SessionBridge::CaughtUpIn(std::chrono::steady_clock::duration took) {
+  if (catch_up_seconds_) catch_up_seconds_->Observe(std::chrono::duration<double>(took).count());
 }
 
 // A seat that has held a waiting seat back for its grace of wall time is away: the

@@ -17,6 +17,7 @@
 #include "online/session.h"
 #include "server/beast.h"
 #include "server/change_pacer.h"
+#include "server/prometheus_text.h"
 #include "server/session_record.h"
 
 namespace vingurkas::server {
@@ -100,11 +101,19 @@ class SessionBridge {
   }
   std::uint64_t MessagesSent() const { return messages_sent_; }
   std::uint64_t BytesSent() const { return bytes_sent_; }
+  // Where a server counts how long late joiners took to catch up (from the welcome to the
+  // last of the log sent) and how long the frontier stood still while a seat waited at it.
+  void CountInto(Histogram* catch_up_seconds, Histogram* frontier_wait_seconds) {
+    catch_up_seconds_ = catch_up_seconds;
+    frontier_wait_seconds_ = frontier_wait_seconds;
+  }
+  void CaughtUpIn(std::chrono::steady_clock::duration took);
 
  private:
   void Welcome(WebSocketSession& session);
   void Flush();
   void ReleaseStalledSeats(online::Broadcast& broadcast);
+  void CountFrontierWait(std::chrono::steady_clock::time_point now);
   // Flushes again when the first message a pacer holds back may go.
   void LookAgainWhenHeld();
   void EndSession(int status);
@@ -137,6 +146,9 @@ class SessionBridge {
   bool ended_ = false;
   int status_ = 0;
   std::string end_reason_ = "the session has ended";
+  Histogram* catch_up_seconds_ = nullptr;
+  Histogram* frontier_wait_seconds_ = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> wait_began_;
   std::function<void(const std::string&)> log_to_;
   std::function<void()> finished_;
   std::optional<SessionRecord> record_;

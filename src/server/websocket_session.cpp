@@ -85,6 +85,7 @@ void WebSocketSession::Send(Bytes bytes) {
 void WebSocketSession::CatchUp() {
   catching_up_ = true;
   log_sent_ = 0;
+  catch_up_began_ = std::chrono::steady_clock::now();
   if (!writing_) WriteNext();
 }
 
@@ -116,6 +117,8 @@ void WebSocketSession::WriteNext() {
       Queue(std::move(*piece));
     } else {
       catching_up_ = false;
+      // A joiner that found the log empty had nothing to catch up with.
+      if (log_sent_ > 0) bridge_.CaughtUpIn(std::chrono::steady_clock::now() - catch_up_began_);
       for (Bytes& bytes : bridge_.CaughtUp()) Queue(std::move(bytes));
     }
   }

@@ -2,6 +2,7 @@
 // One peer's WebSocket link, from the handshake to its last message: it reads the peer's
 // messages for the bridge and writes what the bridge sends, in order, up to a cap past
 // which the peer is too slow to follow.
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -59,6 +60,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   std::size_t queued_bytes_ = 0;
   bool catching_up_ = false;
   std::size_t log_sent_ = 0;  // how much of the log the catch-up has sent
+  std::chrono::steady_clock::time_point catch_up_began_;
   bool writing_ = false;
   bool closing_ = false;
   bool gone_ = false;

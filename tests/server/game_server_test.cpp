@@ -7,6 +7,8 @@
 #include <regex>
 
 #include "support/nginx_front_test_support.h"
+#include "support/raw_peer_test_support.h"
+#include "support/relay_in_process_test_support.h"
 #include "support/server_program_test_support.h"
 
 namespace vingurkas::server {
@@ -15,7 +17,10 @@ namespace {
 using boost::beast::http::verb;
 using testing::Ask;
 using testing::FilesIn;
+using testing::HelloFrom;
+using testing::NextOf;
 using testing::Program;
+using testing::RawPeer;
 using testing::ReadWholeFile;
 using testing::ScratchDir;
 using testing::ServerProgram;
@@ -171,6 +176,57 @@ TEST(GameServer, LimitsNewSessionsPerAddressTrustingOnlyItsProxy) {
   }
   EXPECT_FALSE(trusting.New("", second).join.empty()) << "the trusted proxy's other client has a burst of its own";
   EXPECT_TRUE(distrusting.New("", second).join.empty()) << "an untrusted header is the client's own word";
+}
+
+// The metrics of what players wait for: a seat standing at a frontier another seat holds
+// back, until that seat moves it on, is one frontier wait; a watcher that comes in once a
+// key is in the log is one catch-up, and the seats, which came to an empty log, are none.
+TEST(GameServer, MetricsCountTheFrontiersWaitsAndTheLateJoinersCatchUp) {
+  ScratchDir dir;
+  ServerProgram server(dir, {"--metrics-listen", "127.0.0.1:0"});
+  ASSERT_NE(server.Port(), 0) << server.Err();
+  const ServerProgram::Links links = server.New("seats=2&wait=1");
+  ASSERT_FALSE(links.join.empty()) << server.Err();
+  const std::string port = std::to_string(server.Port());
+  const std::string target = "/" + links.Key();
+  RawPeer ahead(port, target);
+  RawPeer behind(port, target);
+  VirtualTime delay = 0;
+  for (RawPeer* seat : {&ahead, &behind}) {
+    ASSERT_TRUE(seat->Upgraded());
+    seat->Send(HelloFrom(online::Role::Seat));
+    const std::optional<online::Welcome> welcome = NextOf<online::Welcome>(*seat);
+    ASSERT_TRUE(welcome);
+    delay = welcome->delay;
+  }
+  const VirtualTime ms = kBaseRateHz / 1000;
+  const auto frontier_reaches = [](RawPeer& seat, VirtualTime at) {
+    while (const std::optional<online::Frontier> frontier = NextOf<online::Frontier>(seat)) {
+      if (frontier->at >= at) return frontier->at == at;
+    }
+    return false;
+  };
+  // `ahead` asks for a key and runs on to the frontier, where it waits for `behind`, which
+  // holds the frontier near the start, then moves it on past ahead's time.
+  ahead.Send(Encode(online::PeerMessage{online::AskKey{delay, Key::Ordinary('q')}}));
+  ahead.Send(Encode(online::PeerMessage{online::Horizon{delay + 50 * ms}}));
+  behind.Send(Encode(online::PeerMessage{online::Horizon{10 * ms}}));
+  ASSERT_TRUE(frontier_reaches(ahead, 10 * ms));
+  behind.Send(Encode(online::PeerMessage{online::Horizon{2 * kBaseRateHz}}));
+  ASSERT_TRUE(frontier_reaches(ahead, delay + 50 * ms));
+
+  RawPeer watcher(port, target);
+  ASSERT_TRUE(watcher.Upgraded());
+  watcher.Send(HelloFrom(online::Role::Watcher));
+  const std::optional<online::Keys> log = NextOf<online::Keys>(watcher);
+  ASSERT_TRUE(log);
+  ASSERT_EQ(log->keys.size(), 1u);
+  // The frontier comes after the whole log, once the catch-up is done.
+  ASSERT_TRUE(NextOf<online::Frontier>(watcher));
+
+  const std::string metrics = Ask(server.MetricsPort(), verb::get, "/metrics").body;
+  EXPECT_NE(metrics.find("vingurkas_frontier_wait_seconds_count 1\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("vingurkas_catch_up_seconds_count 1\n"), std::string::npos) << metrics;
 }
 
 // SIGTERM: /healthz and POST /new say so at once, the running session goes on for
