@@ -10,6 +10,9 @@
 
 namespace vingurkas::server {
 
+// Whether `connection` is one of the proxies the operator trusts.
+bool FromTrustedProxy(const asio::ip::address& connection, const std::vector<asio::ip::address>& trusted_proxies);
+
 std::string ClientAddress(const asio::ip::address& connection, std::string_view real_ip_header,
                           const std::vector<asio::ip::address>& trusted_proxies);
 

@@ -49,19 +49,12 @@ GameServer::GameServer(ServerOptions options, std::ostream& out, std::ostream& l
     : options_(std::move(options)),
       out_(out),
       log_(log),
-      listener_(io_,
-                [this](tcp::socket socket) {
-                  if (!HasRoomForRequest()) {
-                    beast::error_code ignored;
-                    Refused("busy", socket.remote_endpoint(ignored).address().to_string(),
-                            "more requests at once than " + std::to_string(options_.max_requests));
-                    socket.close(ignored);
-                    return;
-                  }
-                  RequestOpened();
-                  std::make_shared<ServerHttpSession>(*this, std::move(socket))->Start();
-                }),
+      listener_(io_, [this](tcp::socket socket) { std::make_shared<ServerHttpSession>(*this, std::move(socket))->Start(); }),
       new_sessions_limit_(options_.new_sessions_per_minute, options_.new_sessions_burst),
+      refusals_(io_, [this](const std::string& line, std::uint64_t count) {
+        Log(line + " count=" + std::to_string(count));
+      }),
+      keyless_(options_.keyless),
       sweep_timer_(io_),
       drain_timer_(io_) {}
 
@@ -165,6 +158,8 @@ void GameServer::FinishIfDrained() {
   stopped_ = true;
   Log(LogLine("stopped").Text());
   listener_.Close();
+  keyless_.GiveUpAll();
+  refusals_.Close();
   if (metrics_) metrics_->Close();
   sweep_timer_.cancel();
   drain_timer_.cancel();
@@ -174,9 +169,13 @@ std::string GameServer::ClientOf(const asio::ip::address& connection, std::strin
   return ClientAddress(connection, real_ip_header, options_.trusted_proxies);
 }
 
+bool GameServer::Trusts(const asio::ip::address& connection) const {
+  return FromTrustedProxy(connection, options_.trusted_proxies);
+}
+
 void GameServer::Refused(const std::string& reason, const std::string& client, const std::string& detail) {
   ++figures_.refusals[reason];
-  Log(LogLine("refused").With("reason", reason).With("from", client).With("detail", detail).Text());
+  refusals_.Refused(reason, LogLine("refused").With("reason", reason).With("from", client).With("detail", detail).Text());
 }
 
 GameServer::Made GameServer::MakeSession(const std::string& client, std::string_view query, std::string_view body,
@@ -202,7 +201,7 @@ GameServer::Made GameServer::MakeSession(const std::string& client, std::string_
   bridge.session.seats = request.seats;
   bridge.session.wait = request.wait;
   bridge.session.delay = options_.delay;
-  bridge.max_connections = options_.max_links_per_session;
+  bridge.max_links = options_.max_links_per_session;
   bridge.grace_ms = options_.grace_ms;
   room->bridge = std::make_unique<SessionBridge>(io_, bridge, Discarded(), Discarded(), [] {});
   room->bridge->CountInto(&figures_.catch_up_seconds, &figures_.frontier_wait_seconds);

@@ -20,8 +20,10 @@
 #include "online/session.h"
 #include "server/address_limiter.h"
 #include "server/beast.h"
+#include "server/keyless_share.h"
 #include "server/listener.h"
 #include "server/new_session.h"
+#include "server/refusal_log.h"
 #include "server/server_figures.h"
 #include "server/session_bridge.h"
 #include "server/session_registry.h"
@@ -44,8 +46,9 @@ struct ServerOptions {
   // New sessions one address may make: a burst, then a few a minute.
   double new_sessions_per_minute = 10;
   double new_sessions_burst = 5;
-  // Connections still in their HTTP request, all sessions together.
-  int max_requests = 512;
+  // Connections that have not shown a session's key (requests, page downloads), all
+  // sessions together, and of them from one address.
+  KeylessLimits keyless{512, 32};
   // Each session's own: its links, seats and watchers together, and a seat's grace.
   int max_links_per_session = 100;
   int grace_ms = 3000;
@@ -91,9 +94,10 @@ class GameServer {
   SessionBridge* Find(std::string_view key);
   // The record of the session whose key `key` is, so far or, once ended, as written.
   std::optional<std::string> RecordOf(std::string_view key);
-  bool HasRoomForRequest() const { return open_requests_ < options_.max_requests; }
-  void RequestOpened() { ++open_requests_; }
-  void RequestClosed() { --open_requests_; }
+  KeylessShare& Keyless() { return keyless_; }
+  // Whether `connection` is a proxy whose word on whose request it is counts.
+  bool Trusts(const asio::ip::address& connection) const;
+  // Logged for each kind (`reason`) at most once a second, with how many it stands for.
   void Refused(const std::string& reason, const std::string& client, const std::string& detail);
   const ServerFigures& Figures();
 
@@ -120,13 +124,14 @@ class GameServer {
   // Keys of ended sessions whose records were written, for the page's download.
   std::map<std::string, std::filesystem::path> ended_records_;
   AddressLimiter new_sessions_limit_;
+  RefusalLog refusals_;
+  KeylessShare keyless_;
   ServerFigures figures_;
   // What the sessions that have ended sent, for the totals.
   std::uint64_t ended_messages_sent_ = 0;
   std::uint64_t ended_bytes_sent_ = 0;
   asio::steady_timer sweep_timer_;
   asio::steady_timer drain_timer_;
-  int open_requests_ = 0;
   bool draining_ = false;
   bool stopped_ = false;
 };

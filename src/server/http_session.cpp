@@ -1,16 +1,18 @@
 #include "server/http_session.h"
 
 #include "online/join_link.h"
-#include "server/session_bridge.h"
 #include "server/http_answers.h"
+#include "server/refusal_log.h"
+#include "server/session_bridge.h"
 #include "server/websocket_session.h"
 
 namespace vingurkas::server {
 
-HttpSession::HttpSession(SessionBridge& bridge, tcp::socket socket)
-    : bridge_(bridge), address_(PeerOf(socket)), stream_(std::move(socket)) {}
+HttpSession::HttpSession(SessionBridge& bridge, KeylessShare& keyless, RefusalLog& refusals, tcp::socket socket)
+    : bridge_(bridge), keyless_(keyless), refusals_(refusals), address_(PeerOf(socket)), stream_(std::move(socket)) {}
 
 void HttpSession::Start() {
+  place_ = EnterKeyless(keyless_, shared_from_this(), AddressOf(stream_.socket()), false);
   parser_.header_limit(kMaxRequestHeader);
   stream_.expires_after(kRequestTime);
   http::async_read(stream_, buffer_, parser_,
@@ -20,11 +22,17 @@ void HttpSession::Start() {
 void HttpSession::Done() {
   if (done_) return;
   done_ = true;
-  bridge_.Closed();
+  keyless_.Leave(place_);
+}
+
+void HttpSession::GiveUp(KeylessShare::Why why) {
+  given_up_ = true;
+  if (why == KeylessShare::Why::room) refusals_.Refused("room", "closed " + address_ + ": " + kMadeRoom);
+  stream_.close();
 }
 
 void HttpSession::RefuseRequest(http::status status, const std::string& reason, bool only_get) {
-  bridge_.Log("refused " + address_ + ": " + reason);
+  refusals_.Refused(reason, "refused " + address_ + ": " + reason);
   AnswerAndClose(shared_from_this(), stream_, RefusalAnswer({status, reason, only_get}));
 }
 
@@ -48,6 +56,7 @@ void HttpSession::AnswerPlainRequest(const Request& request) {
 }
 
 void HttpSession::OnRequest(beast::error_code error) {
+  if (given_up_) return Done();
   if (error == http::error::header_limit) {
     return RefuseRequest(http::status::request_header_fields_too_large,
                          "vingurkas: the address is too long; give a long key script after #keys= instead of ?keys=");
@@ -56,7 +65,8 @@ void HttpSession::OnRequest(beast::error_code error) {
     return RefuseRequest(http::status::bad_request, "bad request");
   }
   if (error) {
-    bridge_.Log("refused " + address_ + ": no complete HTTP request (" + error.message() + ")");
+    const std::string reason = "no complete HTTP request (" + error.message() + ")";
+    refusals_.Refused(reason, "refused " + address_ + ": " + reason);
     return Done();
   }
   const Request& request = parser_.get();
@@ -74,9 +84,11 @@ void HttpSession::OnRequest(beast::error_code error) {
   Upgrade();
 }
 
-// The connection stays counted as open: it is the WebSocket session's now.
+// The connection has shown the key: it is one of the session's links now.
 void HttpSession::Upgrade() {
-  done_ = true;
+  if (!bridge_.HasRoomForAnother()) return RefuseRequest(http::status::service_unavailable, "the relay is full");
+  Done();
+  bridge_.Opened();
   stream_.expires_never();
   auto session = std::make_shared<WebSocketSession>(bridge_, stream_.release_socket(), address_);
   bridge_.Attach(session);

@@ -8,7 +8,6 @@
 #include "online/join_link.h"
 #include "server/relay_links.h"
 #include "server/terminal_qr.h"
-#include "server/full_answer.h"
 #include "server/http_session.h"
 
 namespace vingurkas::server {
@@ -18,7 +17,7 @@ BridgeOptions BridgeOptionsOf(const RelayOptions& options) {
   BridgeOptions bridge;
   bridge.session = options.session;
   bridge.record_path = options.record_path;
-  bridge.max_connections = options.max_connections;
+  bridge.max_links = options.max_links;
   bridge.grace_ms = options.grace_ms;
   bridge.max_waiting_bytes = options.max_waiting_bytes;
   return bridge;
@@ -30,17 +29,19 @@ Relay::Relay(const RelayOptions& options, std::ostream& out, std::ostream& log)
     : options_(options),
       out_(out),
       log_(log),
-      bridge_(io_, BridgeOptionsOf(options), out, log, [this] { listener_.Close(); }),
+      bridge_(io_, BridgeOptionsOf(options), out, log,
+              [this] {
+                listener_.Close();
+                keyless_.GiveUpAll();
+                refusals_.Close();
+              }),
+      refusals_(io_,
+                [this](const std::string& line, std::uint64_t count) {
+                  bridge_.Log(count == 1 ? line : line + " (the last of " + std::to_string(count) + " in a second)");
+                }),
+      keyless_(options.keyless),
       listener_(io_, [this](tcp::socket socket) {
-        if (!bridge_.HasRoomForAnother()) {
-          beast::error_code ignored;
-          bridge_.Log("refused " + socket.remote_endpoint(ignored).address().to_string() + ": more connections than " +
-                      std::to_string(bridge_.MaxConnections()));
-          AnswerFull(std::move(socket), full_answers_);
-          return;
-        }
-        bridge_.Opened();
-        std::make_shared<HttpSession>(bridge_, std::move(socket))->Start();
+        std::make_shared<HttpSession>(bridge_, keyless_, refusals_, std::move(socket))->Start();
       }) {}
 
 std::optional<int> Relay::Listen() {

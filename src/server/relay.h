@@ -9,7 +9,9 @@
 
 #include "online/session.h"
 #include "server/beast.h"
+#include "server/keyless_share.h"
 #include "server/listener.h"
+#include "server/refusal_log.h"
 #include "server/session_bridge.h"
 
 namespace vingurkas::server {
@@ -21,8 +23,11 @@ struct RelayOptions {
   std::string record_path;  // the session as a key script; empty for none
   // A folder whose files (the web page) the relay serves below /KEY/; empty for none.
   std::string site;
-  // Open connections, seats and watchers and those still shaking hands together.
-  int max_connections = 100;
+  // The session's links, seats and watchers together: a connection that shows the key
+  // finds room up to these, whatever those without it do.
+  int max_links = 100;
+  // Connections that have not shown it: a small share of their own, a part of it per address.
+  KeylessLimits keyless;
   // How long a seat that has gone keeps holding the others back, in milliseconds.
   int grace_ms = 3000;
   // The page's address also as a QR code, drawn for a terminal, for a phone's camera.
@@ -35,8 +40,8 @@ class Relay {
  public:
   // `out` gets the join links first (one for each address of this computer's networks
   // when it listens on all of them), the page's addresses and their QR code when it
-  // serves the page, and `session ended at T` last; `log` one line per peer that comes,
-  // goes or is refused.
+  // serves the page, and `session ended at T` last; `log` one line per peer that comes
+  // or goes, and refusals, each kind at most once a second.
   Relay(const RelayOptions& options, std::ostream& out, std::ostream& log);
   Relay(const Relay&) = delete;
   Relay& operator=(const Relay&) = delete;
@@ -62,7 +67,8 @@ class Relay {
   std::ostream& log_;
   asio::io_context io_;
   SessionBridge bridge_;
-  int full_answers_ = 0;  // being given to connections past the cap
+  RefusalLog refusals_;
+  KeylessShare keyless_;
   Listener listener_;
 };
 

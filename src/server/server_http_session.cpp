@@ -26,6 +26,8 @@ ServerHttpSession::ServerHttpSession(GameServer& server, tcp::socket socket)
 }
 
 void ServerHttpSession::Start() {
+  // A trusted proxy's connection is its client's, whom only its request names.
+  place_ = EnterKeyless(server_.Keyless(), shared_from_this(), remote_.to_string(), server_.Trusts(remote_));
   parser_.header_limit(kMaxRequestHeader);
   parser_.body_limit(kMaxRequestBody);
   stream_.expires_after(kRequestTime);
@@ -36,7 +38,13 @@ void ServerHttpSession::Start() {
 void ServerHttpSession::Done() {
   if (done_) return;
   done_ = true;
-  server_.RequestClosed();
+  server_.Keyless().Leave(place_);
+}
+
+void ServerHttpSession::GiveUp(KeylessShare::Why why) {
+  given_up_ = true;
+  if (why == KeylessShare::Why::room) server_.Refused("room", address_, kMadeRoom);
+  stream_.close();
 }
 
 void ServerHttpSession::Refuse(http::status status, const std::string& reason_word, const std::string& reason) {
@@ -45,6 +53,7 @@ void ServerHttpSession::Refuse(http::status status, const std::string& reason_wo
 }
 
 void ServerHttpSession::OnRequest(beast::error_code error) {
+  if (given_up_) return Done();
   if (error == http::error::header_limit) {
     return Refuse(http::status::request_header_fields_too_large, "header_too_large", "the request's header is too long");
   }
@@ -60,6 +69,9 @@ void ServerHttpSession::OnRequest(beast::error_code error) {
     return Done();
   }
   const Request& request = parser_.get();
+  const auto real_ip = request["X-Real-IP"];
+  client_ = server_.ClientOf(remote_, std::string_view(real_ip.data(), real_ip.size()));
+  if (server_.Trusts(remote_)) server_.Keyless().Attribute(place_, client_);
   std::string_view target(request.target().data(), request.target().size());
   if (!target.starts_with('/')) return Refuse(http::status::bad_request, "bad_request", "bad request");
   const std::size_t query_at = target.find('?');
@@ -89,10 +101,7 @@ void ServerHttpSession::AnswerNew(const Request& request, std::string_view query
     server_.Refused("method", address_, "a " + std::string(request.method_string()) + " of /new");
     return AnswerAndClose(shared_from_this(), stream_, std::move(answer));
   }
-  const auto real_ip = request["X-Real-IP"];
-  const std::string client = server_.ClientOf(remote_, std::string_view(real_ip.data(), real_ip.size()));
-  const GameServer::Made made =
-      server_.MakeSession(client, query, request.body(), Wants(request, "application/json"));
+  const GameServer::Made made = server_.MakeSession(client_, query, request.body(), Wants(request, "application/json"));
   auto answer = TextAnswer(made.status, made.body, made.json ? "application/json" : "text/plain; charset=utf-8");
   if (made.status == http::status::too_many_requests) answer->set(http::field::retry_after, "60");
   AnswerAndClose(shared_from_this(), stream_, std::move(answer));
@@ -150,7 +159,7 @@ void ServerHttpSession::AnswerSession(const Request& request, std::string_view k
 void ServerHttpSession::Upgrade(SessionBridge& bridge) {
   if (!bridge.HasRoomForAnother()) {
     return Refuse(http::status::service_unavailable, "session_full",
-                  "the session has as many links as it may (" + std::to_string(bridge.MaxConnections()) + ")");
+                  "the session has as many links as it may (" + std::to_string(bridge.MaxLinks()) + ")");
   }
   Done();
   bridge.Opened();

@@ -300,6 +300,8 @@ void SessionBridge::OnGone(WebSocketSession& session) {
     const std::uint64_t generation = session_.Leave(*gone->peer);
     if (seat > 0) {
       auto grace = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(options_.grace_ms));
+      std::erase_if(graces_, [](const auto& running) { return running.expired(); });
+      graces_.push_back(grace);
       grace->async_wait([this, grace, seat, generation](beast::error_code error) {
         if (error || ended_) return;
         session_.SeatExpired(seat, generation);
@@ -331,6 +333,10 @@ void SessionBridge::EndSession(int status) {
     if (record_ && !record_->Finish()) status_ = 1;
     pace_timer_.cancel();
     stall_timer_.cancel();
+    // An ended session waits for no seat: a server that drains is not held up by their graces.
+    for (const auto& running : graces_) {
+      if (const auto grace = running.lock()) grace->cancel();
+    }
     stop_accepting_();
     for (auto& [id, link] : links_) link->Refuse(end_reason_);
   }

@@ -1,6 +1,6 @@
 #pragma once
-// What the relay's connections share: the one session, the peers that have joined it and
-// the count of open connections. The bridge feeds the session what the peers send and
+// What the relay's links share: the one session, the peers that have joined it and the
+// count of open links. The bridge feeds the session what the peers send and
 // sends every peer what the session has made final; it ends the session and writes its
 // record.
 #include <chrono>
@@ -27,7 +27,7 @@ class WebSocketSession;
 struct BridgeOptions {
   online::SessionOptions session;
   std::string record_path;  // empty for none
-  int max_connections = 100;
+  int max_links = 100;
   int grace_ms = 3000;
   std::size_t max_waiting_bytes = std::size_t{16} << 20;
 };
@@ -47,13 +47,13 @@ class SessionBridge {
   void Log(const std::string& line);
   asio::io_context& Io() { return io_; }
 
-  // Every connection counts from its accept until it has gone, HTTP or WebSocket.
-  bool HasRoomForAnother() const { return open_connections_ < options_.max_connections; }
-  int MaxConnections() const { return options_.max_connections; }
+  // Every link counts from its upgrade until it has gone.
+  bool HasRoomForAnother() const { return open_links_ < options_.max_links; }
+  int MaxLinks() const { return options_.max_links; }
   // How long a seat may hold the others back, gone or silent.
   std::chrono::milliseconds Grace() const { return std::chrono::milliseconds(options_.grace_ms); }
-  void Opened() { ++open_connections_; }
-  void Closed() { --open_connections_; }
+  void Opened() { ++open_links_; }
+  void Closed() { --open_links_; }
 
   // Messages waiting for peers that read slowly, counted for all peers together. Room
   // for `bytes` more, made by dropping the peers with the most waiting first; false
@@ -135,12 +135,14 @@ class SessionBridge {
   asio::steady_timer pace_timer_;
   std::optional<PaceClock::time_point> pace_timer_at_;
   asio::steady_timer stall_timer_;
+  // The graces of the seats that have gone, while they run.
+  std::vector<std::weak_ptr<asio::steady_timer>> graces_;
   std::optional<online::WallClock::time_point> stall_check_at_;
   std::string key_;
   std::filesystem::path site_;
   std::map<int, std::shared_ptr<WebSocketSession>> links_;  // by the order they came in
   int next_link_ = 1;
-  int open_connections_ = 0;
+  int open_links_ = 0;
   std::size_t waiting_bytes_ = 0;
   bool flush_posted_ = false;
   bool ended_ = false;

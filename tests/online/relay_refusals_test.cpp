@@ -82,14 +82,14 @@ TEST(RelayRefusals, EachRuleBreakerIsToldWhyAndTheSessionGoesOn) {
     EXPECT_TRUE(relay.Shows("a frame over 1024 bytes", true));
   }
   {
-    // Connections past the relay's limit are closed at once; those within it stay.
+    // Idle connections past an address's part are closed, its oldest first; those within it stay.
     asio::io_context io;
     std::vector<std::unique_ptr<tcp::socket>> crowd;
     for (int i = 0; i < 101; ++i) {
       crowd.push_back(std::make_unique<tcp::socket>(io));
       crowd.back()->connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), std::stoi(relay.Port())));
     }
-    EXPECT_TRUE(relay.Shows("more connections than 100", true));
+    EXPECT_TRUE(relay.Shows("it had shown no key when newer connections needed the room", true));
   }
 
   // The relay is up and seats a good player, who plays as in a lone run: nothing the

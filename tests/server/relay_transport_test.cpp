@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "server/relay.h"
@@ -19,6 +18,7 @@ using testing::HelloFrom;
 using testing::NextOf;
 using testing::RawPeer;
 using testing::RelayInProcess;
+using testing::TypeKeys;
 
 // Far past the grace these tests give, far short of the twenty seconds a dead link
 // used to be kept: a read that waits this long has missed the event.
@@ -85,7 +85,7 @@ TEST(RelayTransport, AQuietPeerIsNoticedWithinTheGraceAndTheGameGoesOn) {
 TEST(RelayTransport, APeerPastTheConnectionCapIsToldTheRelayIsFull) {
   RelayOptions options;
   options.port = 0;
-  options.max_connections = 1;
+  options.max_links = 1;
   RelayInProcess relay(options);
   ASSERT_TRUE(relay.Listening()) << relay.Log();
   RawPeer first(relay.Port(), relay.Target());
@@ -95,31 +95,6 @@ TEST(RelayTransport, APeerPastTheConnectionCapIsToldTheRelayIsFull) {
   EXPECT_FALSE(second.Upgraded());
   EXPECT_EQ(second.Status(), 503u);
   EXPECT_EQ(second.Body(), "the relay is full\n");
-}
-
-// A seat that types `count` keys a twentieth of a second apart, as many at a time as its
-// allowance lets it, each lot made final before the next; returns the log it made. It
-// stops early once `enough` is true of a message it has read.
-std::vector<online::LoggedKey> TypeKeys(
-    RawPeer& seat, std::size_t count,
-    const std::function<bool(const online::RelayMessage&)>& enough = [](const online::RelayMessage&) { return false; }) {
-  constexpr VirtualTime kApart = kBaseRateHz / 20;
-  const auto kLot = static_cast<std::size_t>(online::kKeyBurst);
-  std::vector<online::LoggedKey> typed;
-  VirtualTime at = kApart;
-  while (typed.size() < count) {
-    for (std::size_t i = 0; i < kLot && typed.size() < count; ++i, at += kApart) {
-      const Key key = Key::Ordinary(static_cast<std::uint8_t>('a' + typed.size() % 26));
-      seat.Send(Encode(PeerMessage{online::AskKey{at, key}}));
-      typed.push_back({at, 1, key});
-    }
-    seat.Send(Encode(PeerMessage{online::Horizon{at}}));
-    while (const std::optional<online::RelayMessage> message = seat.Next()) {
-      if (enough(*message)) return typed;
-      if (const auto* frontier = std::get_if<online::Frontier>(&*message); frontier && frontier->at >= at) break;
-    }
-  }
-  return typed;
 }
 
 TEST(RelayTransport, ALateWatcherGetsALogLongerThanTheSendCapInPiecesAsItReads) {

@@ -2,11 +2,14 @@
 // A peer for tests that speak to the relay directly: it says exactly the bytes a test
 // gives it and reads the relay's messages one by one, each read bounded in time.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "online/beast.h"
 #include "online/protocol.h"
+#include "online/session.h"
 
 namespace vingurkas::testing {
 
@@ -90,6 +93,34 @@ class RawPeer {
 inline Bytes HelloFrom(online::Role role, const std::string& program = VINGURKAS_VERSION,
                        std::uint16_t protocol = online::kProtocolVersion) {
   return online::Encode(online::PeerMessage{online::Hello{protocol, role, program}});
+}
+
+// A seat that types `count` keys a twentieth of a second apart, its horizon following
+// each, as many at a time as its allowance lets it, each lot made final before the next;
+// returns the log it made. It stops early once `enough` is true of a message it has read.
+// Its last horizon is a twentieth of a second past its last key.
+inline std::vector<online::LoggedKey> TypeKeys(
+    RawPeer& seat, std::size_t count,
+    const std::function<bool(const RelayMessage&)>& enough = [](const RelayMessage&) { return false; }) {
+  constexpr VirtualTime kApart = kBaseRateHz / 20;
+  const auto kLot = static_cast<std::size_t>(online::kKeyBurst);
+  std::vector<online::LoggedKey> typed;
+  VirtualTime at = kApart;
+  while (typed.size() < count) {
+    for (std::size_t i = 0; i < kLot && typed.size() < count; ++i, at += kApart) {
+      const Key key = Key::Ordinary(static_cast<std::uint8_t>('a' + typed.size() % 26));
+      seat.Send(Encode(online::PeerMessage{online::AskKey{at, key}}));
+      typed.push_back({at, 1, key});
+      // Never further ahead of the frontier than a seat's own time may run.
+      seat.Send(Encode(online::PeerMessage{online::Horizon{at}}));
+    }
+    seat.Send(Encode(online::PeerMessage{online::Horizon{at}}));
+    while (const std::optional<RelayMessage> message = seat.Next()) {
+      if (enough(*message)) return typed;
+      if (const auto* frontier = std::get_if<online::Frontier>(&*message); frontier && frontier->at >= at) break;
+    }
+  }
+  return typed;
 }
 
 }  // namespace vingurkas::testing
