@@ -4,11 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,27 +47,5 @@ class RelayProcess {
   std::optional<testing::ChildProcess> relay_;
   std::optional<JoinLink> link_;
 };
-
-// The CPU seconds (user and system, all threads) that process `pid` has used so far.
-inline double CpuSecondsOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(field);
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A figure of process `pid`'s memory from its status, in KiB: VmRSS now, VmHWM its peak.
-inline long MemoryKibOf(pid_t pid, const std::string& figure) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(figure + ":")) return std::stol(line.substr(figure.size() + 1));
-  }
-  return -1;
-}
 
 }  // namespace vingurkas::online

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "process_figures.h"
 #include "relay_process.h"
 #include "support/raw_peer_test_support.h"
 
@@ -39,7 +40,7 @@ int Run(const std::string& program, int watchers, std::size_t keys, int seconds)
                                            typed.begin() + static_cast<std::ptrdiff_t>(end)}}})
                      .size();
   }
-  const long rss_before = MemoryKibOf(relay, "VmRSS");
+  const long rss_before = ResidentKibOf(relay);
   const double cpu_before = CpuSecondsOf(relay);
   const Clock::time_point start = Clock::now();
 
@@ -59,7 +60,7 @@ int Run(const std::string& program, int watchers, std::size_t keys, int seconds)
       std::cerr << "the seat lost the relay at tick " << tick << ": " << seat.LastWord() << "\n";
       return 1;
     }
-    rss_peak = std::max(rss_peak, MemoryKibOf(relay, "VmRSS"));
+    rss_peak = std::max(rss_peak, ResidentKibOf(relay));
     std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * tick));
   }
   const double cpu = CpuSecondsOf(relay) - cpu_before;
