@@ -129,9 +129,10 @@ web-test: deps
 	fi
 
 # Two files of page tests at a time: most of their time is the game's pace in the page.
+# The native peers they start keep their seats in the build's folder, not the user's home.
 web-test-run: web
 	cmake --build build-test -j $(JOBS) --target vingurkas
-	cd web && VINGURKAS_BINARY=$(CURDIR)/build-test/src/app/vingurkas node --test --test-concurrency=2 test/*.test.mjs
+	cd web && XDG_STATE_HOME=$(CURDIR)/build-test/web-test-state VINGURKAS_BINARY=$(CURDIR)/build-test/src/app/vingurkas node --test --test-concurrency=2 test/*.test.mjs
 
 clean:
 	rm -rf build build-test build-sanitize build-bench build-fuzz build-web build-web-native

@@ -9,6 +9,8 @@
 
 ticks_per_second=$(getconf CLK_TCK)
 work=$(mktemp -d)
+# The seats keep their seat for a restart there, not in the home of whoever measures.
+export XDG_STATE_HOME="$work/state"
 started=()
 xvfb_pid=
 trap 'stop_all; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; rm -rf "$work"' EXIT

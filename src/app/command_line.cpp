@@ -316,7 +316,10 @@ constexpr Option kOptions[] = {
      "(a private authority's). In the window the player plays from the keyboard, and the window "
      "says beside the picture which seat it plays and its runner's colour (or that it watches), "
      "whom the game waits for, and who comes and goes; headless, the player types the keys of the "
-     "--keys script at their times.",
+     "--keys script at their times. Until the session ends, the seat is kept in "
+     "$XDG_STATE_HOME/vingurkas/ (~/.local/state/vingurkas/ by default), readable by this user alone, "
+     "so that the program started again with the same link has it back. A player made a watcher "
+     "because every seat was taken takes the first seat that comes free.",
      [](CommandLine& c, std::string_view value) { c.join_link = JoinLinkOption("--join", value); }},
 
     {"--watch", "LINK", false,

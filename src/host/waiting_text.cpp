@@ -23,4 +23,6 @@ std::string WaitingText(std::uint8_t seats) {
   return "waiting for " + (named.empty() ? std::string("the relay") : named);
 }
 
+std::string FreeSeatTakenText(int seat) { return "seat " + std::to_string(seat) + " came free: playing in it"; }
+
 }  // namespace vingurkas

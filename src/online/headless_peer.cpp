@@ -9,7 +9,7 @@ namespace {
 
 class HeadlessPeer final : public Host {
  public:
-  HeadlessPeer(const HostOptions& options, const HeadlessOptions& headless, std::unique_ptr<RelayLink> link,
+  HeadlessPeer(const HostOptions& options, const HeadlessOptions& headless, std::unique_ptr<SeatKeepingLink> link,
                PeerSession session)
       : inner_(options, headless, KeyScript{}), link_(std::move(link)), driver_(*link_, std::move(session)) {
     inner_.LimitSyncPoints(&driver_);
@@ -35,7 +35,7 @@ class HeadlessPeer final : public Host {
 
  private:
   HeadlessHost inner_;
-  std::unique_ptr<RelayLink> link_;
+  std::unique_ptr<SeatKeepingLink> link_;
   PeerDriver driver_;
 };
 
@@ -46,7 +46,7 @@ std::optional<JoinedSession> JoinHeadless(const HostOptions& options, const Head
                                           std::chrono::milliseconds rejoin_for, std::string& error) {
   std::optional<Welcomed> welcomed = JoinRelay(link, role, rejoin_for, error);
   if (!welcomed) return std::nullopt;
-  PeerSession session(welcomed->welcome, script.keys);
+  PeerSession session(welcomed->welcome, script.keys, welcomed->held);
   return JoinedSession{std::make_unique<HeadlessPeer>(options, headless, std::move(welcomed->link), std::move(session)),
                        StartOf(welcomed->welcome)};
 }

@@ -1,6 +1,7 @@
 #include "online/peer_session.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "online/session.h"
@@ -16,7 +17,8 @@ constexpr VirtualTime kAskedAgainApart = static_cast<VirtualTime>(kBaseRateHz / 
 
 PeerSession::PeerSession(const Welcome& welcome, std::vector<StampedKey> script, std::uint64_t held)
     : welcome_(welcome),
-      keys_(IsSeat() ? std::move(script) : std::vector<StampedKey>{}),
+      script_(std::move(script)),
+      keys_(IsSeat() ? script_ : std::vector<StampedKey>{}),
       resuming_(IsSeat()),
       own_log_(held != 0 && welcome.rejoin == held) {}
 
@@ -32,8 +34,13 @@ void PeerSession::Press(VirtualTime now, Key key) {
 void PeerSession::Rejoin(const Welcome& welcome) {
   own_log_ = welcome.rejoin != 0 && welcome.rejoin == welcome_.rejoin;
   if (!own_log_) {
-    // The keys were another seat's, and so is everything said about them.
+    // The keys were another seat's, and so is everything said about them. The script's
+    // keys whose time has not come yet are this seat's now.
     keys_.clear();
+    if (welcome.seat != 0) {
+      std::copy_if(script_.begin(), script_.end(), std::back_inserter(keys_),
+                   [this](const StampedKey& key) { return key.at >= frontier_; });
+    }
     next_ask_ = 0;
   }
   welcome_ = welcome;

@@ -27,7 +27,8 @@ class PeerSession {
   // D before it falls due, as if a player pressed it then. `held`: the rejoin token the
   // peer's hello gave, when its program held the seat before (started again); if the
   // welcome gives that seat back, the keys of the script that the log already holds are
-  // not asked for again.
+  // not asked for again. A peer welcomed as a watcher keeps its script for a seat it is
+  // given later.
   PeerSession(const Welcome& welcome, std::vector<StampedKey> script, std::uint64_t held = 0);
 
   // The relay has welcomed this peer again on a link that came back, and resends the log
@@ -35,7 +36,8 @@ class PeerSession {
   // log is in (with the frontier that follows it), it asks again for every key, scripted
   // or pressed, that the log does not hold, from the first such key on; the relay dropped
   // those it had not made final when the link went, and those pressed while it was away
-  // never reached it. On another seat, or watching, its keys are left. What the peer
+  // never reached it. On another seat, or watching, its keys are left; on another seat a
+  // script goes on with its keys from the frontier on. What the peer
   // knew before still binds the relay: its frontier does not go back, and no key of the
   // log past those the peer already has may fall behind it.
   void Rejoin(const Welcome& welcome);
@@ -78,6 +80,7 @@ class PeerSession {
   void ResumeAfterLog();
 
   Welcome welcome_;
+  std::vector<StampedKey> script_;
   std::vector<StampedKey> keys_;  // the seat's keys in the order asked, each at the stamp asked
   std::size_t next_ask_ = 0;      // keys_ before it have been asked for on this link
   std::size_t in_log_ = 0;        // keys_ before it are in the log as it has been resent so far

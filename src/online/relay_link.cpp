@@ -79,16 +79,15 @@ class RelayLink::Worker {
   // retry may mend.
   using Opened = std::function<void(const std::string& why, Failure failure)>;
 
-  Worker(const JoinLink& link, Role role, std::chrono::milliseconds rejoin_for,
+  Worker(const JoinLink& link, Role role, std::chrono::milliseconds rejoin_for, std::uint64_t rejoin,
          std::unique_ptr<asio::ssl::context> tls)
-      : tls_(std::move(tls)), link_(link), role_(role), rejoin_for_(rejoin_for) {}
+      : tls_(std::move(tls)), link_(link), role_(role), rejoin_for_(rejoin_for), rejoin_(rejoin) {}
 
   ~Worker() {
     io_.stop();
     if (thread_.joinable()) thread_.join();
   }
 
-  // The first opening, on the caller's thread until the hello is out; then the link's
   // The first opening, on the caller's thread until the hello is out; then the link's
   // thread takes over. Empty when it is open, else why not. A relay that is busy is
   // tried again for the rejoin time, unless the program is stopped meanwhile.
@@ -144,6 +143,18 @@ class RelayLink::Worker {
   bool Away() const {
     const std::lock_guard lock(mutex_);
     return away_ && !lost_;
+  }
+  // The first try comes at once, even for a link that is never opened again when it drops.
+  void OpenAgain() {
+    asio::post(io_, [this] {
+      if (!up_ || closing_ || ended_) return;
+      up_ = false;
+      current_->Tcp().close();
+      away_since_ = Clock::now();
+      retry_wait_ = kFirstRetry;
+      SetAway(true);
+      Reopen();
+    });
   }
   void Close() {
     asio::post(io_, [this] {
@@ -350,7 +361,7 @@ class RelayLink::Worker {
   OpeningPtr current_;
   int opened_ = 0;  // the number of the last opening that said hello
   bool up_ = false;
-  std::uint64_t rejoin_ = 0;  // the seat's token, from the latest welcome
+  std::uint64_t rejoin_;  // the seat's token, from the latest welcome
   std::deque<Bytes> outgoing_;
   bool writing_ = false;
   bool closing_ = false;
@@ -367,10 +378,10 @@ class RelayLink::Worker {
 };
 
 std::unique_ptr<RelayLink> RelayLink::Connect(const JoinLink& link, Role role, std::string& error,
-                                              std::chrono::milliseconds rejoin_for) {
+                                              std::chrono::milliseconds rejoin_for, std::uint64_t rejoin) {
   std::unique_ptr<asio::ssl::context> tls;
   if (link.secure && !(tls = MakeTlsContext(error))) return nullptr;
-  auto worker = std::make_unique<Worker>(link, role, rejoin_for, std::move(tls));
+  auto worker = std::make_unique<Worker>(link, role, rejoin_for, rejoin, std::move(tls));
   error = worker->OpenFirst();
   if (!error.empty()) return nullptr;
   return std::unique_ptr<RelayLink>(new RelayLink(std::move(worker)));
@@ -392,6 +403,8 @@ std::optional<RelayMessage> RelayLink::Next(std::chrono::milliseconds wait) {
 bool RelayLink::Lost() const { return worker_->Lost(); }
 
 bool RelayLink::Away() const { return worker_->Away(); }
+
+void RelayLink::OpenAgain() { worker_->OpenAgain(); }
 
 void RelayLink::Close() { worker_->Close(); }
 

@@ -41,9 +41,12 @@ class RelayLink final : public PeerLink {
   // or refuses before the WebSocket is up. A link that drops later is opened again for
   // up to `rejoin_for` (first after kFirstRetry, then waiting twice as long each time, up
   // to kLongestRetry); zero gives up at once. An answer to try again (ReadDeclined) is
-  // tried again so from the first opening on.
+  // tried again so from the first opening on. `rejoin`: the token of a seat this peer
+  // held before (its program started again), for the first hello; each welcome's token
+  // takes its place.
   static std::unique_ptr<RelayLink> Connect(const JoinLink& link, Role role, std::string& error,
-                                            std::chrono::milliseconds rejoin_for = kDefaultRejoinFor);
+                                            std::chrono::milliseconds rejoin_for = kDefaultRejoinFor,
+                                            std::uint64_t rejoin = 0);
   ~RelayLink() override;
   RelayLink(const RelayLink&) = delete;
   RelayLink& operator=(const RelayLink&) = delete;
@@ -59,6 +62,9 @@ class RelayLink final : public PeerLink {
   // still taken first.
   bool Lost() const override;
   bool Away() const override;
+  // Drops the open link and opens it again at once, saying the same hello: a peer that
+  // asked for a seat and watches asks again once a seat has come free.
+  void OpenAgain();
   // Sends what is queued, closes the link and waits a moment for the relay to see it.
   void Close();
 

@@ -9,7 +9,7 @@ namespace {
 
 class WindowPeer final : public Host {
  public:
-  WindowPeer(std::unique_ptr<RelayLink> link, PeerSession session)
+  WindowPeer(std::unique_ptr<SeatKeepingLink> link, PeerSession session)
       : link_(std::move(link)), driver_(*link_, std::move(session)) {}
 
   bool Open(const HostOptions& options, const WindowHostOptions& window, std::string& error) {
@@ -26,7 +26,7 @@ class WindowPeer final : public Host {
   }
 
  private:
-  std::unique_ptr<RelayLink> link_;
+  std::unique_ptr<SeatKeepingLink> link_;
   PeerDriver driver_;
   std::unique_ptr<WindowHost> window_;
 };
@@ -39,7 +39,7 @@ std::optional<JoinedSession> JoinInWindow(const HostOptions& options, const Wind
   std::optional<Welcomed> welcomed = JoinRelay(link, role, rejoin_for, error);
   if (!welcomed) return std::nullopt;
   const std::string remark = error;
-  auto peer = std::make_unique<WindowPeer>(std::move(welcomed->link), PeerSession(welcomed->welcome, {}));
+  auto peer = std::make_unique<WindowPeer>(std::move(welcomed->link), PeerSession(welcomed->welcome, {}, welcomed->held));
   if (!peer->Open(options, window, error)) return std::nullopt;
   error = remark;
   return JoinedSession{std::move(peer), StartOf(welcomed->welcome)};

@@ -51,8 +51,11 @@ class VirtualDisplay : public ::testing::Test {
 
   // In a sanitizer build, the X, GL and D-Bus libraries under SDL leave allocations
   // behind at exit that are none of the game's; the headless replay keeps the leak check.
-  std::vector<std::string> GameEnvironment() const {
-    return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+  // An online window keeps its seat for a restart in the folder `state` of the test's
+  // own, never in the user's home.
+  std::vector<std::string> GameEnvironment(const std::string& state = "state") const {
+    return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+            "XDG_STATE_HOME=" + (dir_ / state).string()};
   }
 
   // Runs xdotool to its end; what it printed on its standard output.
@@ -70,6 +73,22 @@ class VirtualDisplay : public ::testing::Test {
   // xdotool's own --sync returns as soon as one matches, which is too early where a
   // second window is still on its way to that name.
   std::vector<std::string> AwaitWindows(const std::string& name, std::size_t count) {
+    return AwaitWindowsUntil(name, [count](std::size_t found) { return found >= count; });
+  }
+  // Waits until no window's name matches `name`: a killed program's window goes once the
+  // X server has seen its client go. True once none does.
+  bool AwaitNoWindow(const std::string& name) {
+    return AwaitWindowsUntil(name, [](std::size_t found) { return found == 0; }).empty();
+  }
+
+  std::unique_ptr<testing::XServer> server_;
+  fs::path dir_;
+  std::string display_;
+
+ private:
+  // The ids of the windows whose name matches `name`, once `enough` says of their count.
+  template <class Enough>
+  std::vector<std::string> AwaitWindowsUntil(const std::string& name, Enough enough) {
     const auto give_up = std::chrono::steady_clock::now() + testing::kHangGuard;
     const std::string out = (dir_ / "xdotool.out").string();
     for (;;) {
@@ -81,14 +100,10 @@ class VirtualDisplay : public ::testing::Test {
       for (std::size_t at = 0, end; (end = found.find('\n', at)) != std::string::npos; at = end + 1) {
         ids.push_back(found.substr(at, end - at));
       }
-      if (ids.size() >= count || std::chrono::steady_clock::now() > give_up) return ids;
+      if (enough(ids.size()) || std::chrono::steady_clock::now() > give_up) return ids;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
-
-  std::unique_ptr<testing::XServer> server_;
-  fs::path dir_;
-  std::string display_;
 };
 
 }  // namespace vingurkas

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "endtoend/virtual_display.h"
+#include "host/key_script.h"
 #include "support/processes_test_support.h"
 
 namespace vingurkas {
@@ -30,12 +31,13 @@ TEST_F(WindowPeers, TwoWindowSeatsPlayOneGameAndEachRecordingReplaysToItsOwnPict
     }
     return run;
   };
-  Child one(seat_run("one"), GameEnvironment(), dir_ / "one.out");
+  // Each window is a computer of its own, with its own kept seat.
+  Child one(seat_run("one"), GameEnvironment("one-state"), dir_ / "one.out");
   ASSERT_TRUE(one.Started());
   // Alone, the first seat waits at the start for the second, and says so in its title bar.
   const std::string one_window = Xdotool({"search", "--sync", "--name", "^vingurkas: waiting for seat 2$"});
   ASSERT_FALSE(one_window.empty()) << ReadWholeFile(dir_ / "one.out");
-  Child two(seat_run("two"), GameEnvironment(), dir_ / "two.out");
+  Child two(seat_run("two"), GameEnvironment("two-state"), dir_ / "two.out");
   ASSERT_TRUE(two.Started());
   // Once both play, the title is the program's name alone again.
   const std::vector<std::string> ids = AwaitWindows("^vingurkas$", 2);
@@ -111,6 +113,51 @@ TEST_F(WindowPeers, ASignalStopsASeatThatWaitsOnTheFrontierAsItStopsALoneWindow)
   EXPECT_EQ(seat.Wait(), 0) << ReadWholeFile(dir_ / "seat.out");
   EXPECT_NE(ReadWholeFile(dir_ / "seat.out").find("stopped at 0.0"), std::string::npos) << ReadWholeFile(dir_ / "seat.out");
   EXPECT_TRUE(ReadWholeFile(dir_ / "seat.keys").starts_with("start ")) << ReadWholeFile(dir_ / "seat.keys");
+}
+
+// A window seat killed and started again with the same link on the same computer has
+// its seat back from the token it kept, steers the game again, and each picture is the
+// relay's recording's. The session's end takes the kept seat away.
+TEST_F(WindowPeers, AWindowSeatKilledAndStartedAgainHasItsSeatBack) {
+  testing::ScratchDir scratch;
+  const fs::path record = dir_ / "session.keys";
+  testing::RelayProgram relay(scratch, {"--seats", "1", "--start", "10:00:00.00", "--record", record.string()});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  const auto seat_run = [&](const std::string& name) {
+    return std::vector<std::string>{VINGURKAS_BINARY, "--join", relay.Link(), "--scale", "1",
+                                    "--shot", "12=" + (dir_ / (name + "-12.png")).string()};
+  };
+  Child first(seat_run("first"), GameEnvironment("seat-state"), dir_ / "first.out");
+  ASSERT_EQ(AwaitWindows("^vingurkas$", 1).size(), 1u) << ReadWholeFile(dir_ / "first.out");
+  kill(first.Pid(), SIGKILL);
+  first.Wait();
+  // The X server may give the next window the killed one's id: it is gone first.
+  ASSERT_TRUE(AwaitNoWindow("^vingurkas"));
+  Child again(seat_run("again"), GameEnvironment("seat-state"), dir_ / "again.out");
+  const std::vector<std::string> windows = AwaitWindows("^vingurkas$", 1);
+  ASSERT_EQ(windows.size(), 1u) << ReadWholeFile(dir_ / "again.out");
+  const std::string& window = windows[0];
+  const std::vector<std::string> typed = {"Return", "Return", "n", "O"};
+  Xdotool({"windowfocus", "--sync", window});
+  std::vector<std::string> typing{"key", "--delay", "200"};
+  typing.insert(typing.end(), typed.begin(), typed.end());
+  Xdotool(typing);
+  ASSERT_TRUE(AwaitFile(dir_ / "again-12.png", again)) << ReadWholeFile(dir_ / "again.out");
+  kill(again.Pid(), SIGTERM);
+  EXPECT_EQ(again.Wait(), 0) << ReadWholeFile(dir_ / "again.out");
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+  EXPECT_NE(relay.Err().find("seat 1 ("), std::string::npos) << relay.Err();
+  EXPECT_NE(relay.Err().find(") rejoined"), std::string::npos) << relay.Err();
+  EXPECT_EQ(ReadWholeFile(dir_ / "again.out").find("watching"), std::string::npos) << ReadWholeFile(dir_ / "again.out");
+  // The keys typed into the window started again are the seat's: the only keys of the session.
+  EXPECT_EQ(ReadKeyScript(record.string()).keys.size(), typed.size()) << ReadWholeFile(record);
+  EXPECT_TRUE(fs::is_empty(dir_ / "seat-state" / "vingurkas")) << "the session is over: no seat is kept";
+
+  Child replay({VINGURKAS_BINARY, "--headless", "--keys", record.string(), "--until", "13", "--shot",
+                "12=" + (dir_ / "replay-12.png").string()},
+               {}, dir_ / "replay.out");
+  ASSERT_EQ(replay.Wait(), 0) << ReadWholeFile(dir_ / "replay.out");
+  EXPECT_TRUE(ReadWholeFile(dir_ / "again-12.png") == ReadWholeFile(dir_ / "replay-12.png"));
 }
 
 }  // namespace

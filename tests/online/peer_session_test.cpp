@@ -238,6 +238,22 @@ TEST(PeerSession, AProgramStartedAgainOnItsSeatLeavesTheKeysOfItsScriptTheLogHol
   }
 }
 
+
+// A scripted peer that asked for a seat and watched until one came free: on that seat it
+// types the keys of its script whose time has not yet come, at their own stamps.
+TEST(PeerSession, AScriptedWatcherGivenASeatTypesTheRestOfItsScriptThere) {
+  const std::vector<StampedKey> script = ScriptOf(4, 100 * kMs, 100 * kMs);
+  PeerSession peer = Begun(Welcome{kProtocolVersion, 0, 3, 0, 50 * kMs}, script);
+  EXPECT_TRUE(peer.Take(Frontier{250 * kMs, 0}));
+  EXPECT_TRUE(peer.Report(250 * kMs).asks.empty()) << "a watcher types nothing";
+  peer.Rejoin(SeatWelcome(2));
+  EXPECT_TRUE(peer.Take(Frontier{260 * kMs, 0}));
+  const std::vector<AskKey> asks = AsksWhileRunning(peer, 260 * kMs, 2 * kBaseRateHz, kMs);
+  ASSERT_EQ(asks.size(), 2u) << "the keys stamped before the frontier it watched to have gone by";
+  EXPECT_EQ(asks[0].key, script[2].key);
+  EXPECT_EQ(asks[0].at, script[2].at);
+  EXPECT_EQ(asks[1].at, script[3].at);
+}
 TEST(PeerSession, AtTheEndOfTimeStampsStayThereRatherThanWrappingRound) {
   const VirtualTime top = UINT64_MAX;
   const struct {

@@ -73,6 +73,34 @@ void ExpectEveryKeyAtItsTime(const KeyScript& recording, const std::vector<std::
   }
 }
 
+// Every key of the scripts is in the recording once: none went with a link that broke or
+// a program that was killed, none was asked for twice.
+void ExpectEveryKeyOnce(const KeyScript& recording, const std::vector<std::string>& scripts) {
+  std::vector<std::uint16_t> logged, typed;
+  for (const StampedKey& key : recording.keys) logged.push_back(key.key.code << 8 | key.key.scan);
+  for (const StampedKey& key : Merged(scripts)) typed.push_back(key.key.code << 8 | key.key.scan);
+  std::sort(logged.begin(), logged.end());
+  std::sort(typed.begin(), typed.end());
+  EXPECT_EQ(logged, typed);
+}
+
+// The shots NAME-30.png and NAME-40.png, the tones NAME.tones and the last line of each
+// peer's run (of `--until 40`) are those of a lone headless replay of the relay's recording.
+void ExpectThePeersSeeTheRecordedGame(const ScratchDir& dir, const std::vector<std::string>& peers) {
+  Program lone(dir, "lone", {"--headless", "--keys", dir / "session.keys", "--until", "40", "--shot",
+                             "30=" + dir / "lone-30.png", "--shot", "40=" + dir / "lone-40.png", "--tones",
+                             dir / "lone.tones"});
+  ASSERT_EQ(lone.Wait(), 0) << lone.Err();
+  for (const std::string& peer : peers) {
+    EXPECT_EQ(LastLineOf(ReadWholeFile(dir / (peer + ".out"))), LastLineOf(lone.Out())) << peer;
+    for (const std::string shot : {"-30.png", "-40.png"}) {
+      EXPECT_FALSE(ReadWholeFile(dir / (peer + shot)).empty()) << peer << shot;
+      EXPECT_TRUE(ReadWholeFile(dir / (peer + shot)) == ReadWholeFile(dir / ("lone" + shot))) << peer << shot;
+    }
+    EXPECT_EQ(ReadWholeFile(dir / (peer + ".tones")), ReadWholeFile(dir / "lone.tones")) << peer;
+  }
+}
+
 // A watcher inside the test: it follows the frontier, so a test can act on where the
 // session stands.
 class Probe {
@@ -430,28 +458,92 @@ TEST_P(ASeatsLinkBreaks, ItComesBackToItsSeatAndEveryPeerSeesTheRecordedGame) {
     EXPECT_NE(relay.Err().find("its seat came back on another link"), std::string::npos) << relay.Err();
   }
 
-  // Every key of both scripts is in the log once: none went with the broken link, none
-  // was asked for twice.
-  const KeyScript recording = ReadKeyScript(dir / "session.keys");
-  std::vector<std::uint16_t> logged, typed;
-  for (const StampedKey& key : recording.keys) logged.push_back(key.key.code << 8 | key.key.scan);
-  for (const StampedKey& key : Merged(scripts)) typed.push_back(key.key.code << 8 | key.key.scan);
-  std::sort(logged.begin(), logged.end());
-  std::sort(typed.begin(), typed.end());
-  EXPECT_EQ(logged, typed);
+  ExpectEveryKeyOnce(ReadKeyScript(dir / "session.keys"), scripts);
+  ExpectThePeersSeeTheRecordedGame(dir, {"seat1", "seat2", "watcher"});
+}
 
-  Program lone(dir, "lone", {"--headless", "--keys", dir / "session.keys", "--until", "40", "--shot",
-                             "30=" + dir / "lone-30.png", "--shot", "40=" + dir / "lone-40.png", "--tones",
-                             dir / "lone.tones"});
-  ASSERT_EQ(lone.Wait(), 0) << lone.Err();
-  for (const auto& peer : peers) EXPECT_EQ(LastLineOf(peer->Out()), LastLineOf(lone.Out()));
-  for (const std::string peer : {"seat1", "seat2", "watcher"}) {
-    for (const std::string shot : {"-30.png", "-40.png"}) {
-      EXPECT_FALSE(ReadWholeFile(dir / (peer + shot)).empty()) << peer << shot;
-      EXPECT_TRUE(ReadWholeFile(dir / (peer + shot)) == ReadWholeFile(dir / ("lone" + shot))) << peer << shot;
-    }
-    EXPECT_EQ(ReadWholeFile(dir / (peer + ".tones")), ReadWholeFile(dir / "lone.tones")) << peer;
+// The relay's log line that says `seat` came back with its token.
+bool SaysRejoined(const std::string& relay_log, int seat) {
+  std::istringstream lines(relay_log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("seat " + std::to_string(seat) + " (") != std::string::npos && line.ends_with(") rejoined")) return true;
   }
+  return false;
+}
+
+// A headless seat of the session at `link` typing `script`, with the shots and tones
+// ExpectThePeersSeeTheRecordedGame compares.
+std::vector<std::string> SeatArguments(const ScratchDir& dir, const std::string& link, const std::string& name,
+                                       const std::string& script) {
+  return {"--headless", "--join", link, "--keys", dir.Write(name + ".keys", script), "--until", "40",
+          "--shot", "30=" + dir / (name + "-30.png"), "--shot", "40=" + dir / (name + "-40.png"), "--tones",
+          dir / (name + ".tones")};
+}
+
+// A seat's program killed mid-match and started again with the same link on the same
+// computer: the token it kept gives it its seat back, its script goes on where the log
+// stands (what the log holds is not asked for again), and every peer sees the game the
+// relay's recording replays. The session's end takes the kept seat away.
+TEST(SessionRuns, ASeatsProgramKilledAndStartedAgainHasItsSeatBack) {
+  ScratchDir dir;
+  const std::vector<std::string> all = SeatScripts();
+  const std::vector<std::string> scripts = {KeysBefore(all[0], 39), KeysBefore(all[1], 39)};
+  RelayProgram relay(dir, {"--seats", "2", "--wait", "--start", kStart, "--record", dir / "session.keys"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Probe probe(relay.Link());
+  Program one(dir, "one", SeatArguments(dir, relay.Link(), "one", scripts[0]));
+  ASSERT_TRUE(relay.Shows("seat 1 (", true)) << relay.Err();
+  // Both runs of seat 2 are one computer's.
+  const std::vector<std::string> two_computer = {"XDG_STATE_HOME=" + dir.StateHome("two")};
+  auto two = std::make_unique<Program>(dir, "two", SeatArguments(dir, relay.Link(), "two", scripts[1]), two_computer);
+  ASSERT_TRUE(relay.Shows("seat 2 (", true)) << relay.Err();
+  ASSERT_TRUE(probe.AwaitFrontier(15)) << relay.Err();
+  two->Signal(SIGKILL);
+  two->Wait();
+  Program again(dir, "again", SeatArguments(dir, relay.Link(), "again", scripts[1]), two_computer);
+  ASSERT_EQ(one.Wait(), 0) << one.Err();
+  ASSERT_EQ(again.Wait(), 0) << again.Err();
+  EXPECT_EQ(again.Err(), "") << "neither watching nor a kept file in doubt";
+  probe.Leave();
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+  EXPECT_TRUE(SaysRejoined(relay.Err(), 2)) << relay.Err();
+
+  ExpectEveryKeyOnce(ReadKeyScript(dir / "session.keys"), scripts);
+  ExpectThePeersSeeTheRecordedGame(dir, {"one", "again"});
+  EXPECT_TRUE(std::filesystem::is_empty(dir.StateHome("two") + "/vingurkas")) << "the session is over: no seat is kept";
+}
+
+// A newcomer that asks for a seat while every seat is taken watches; once the seat's
+// player has gone past the grace it takes that seat by itself, says so, and types the
+// rest of its script there. The session paused while it had no seat.
+TEST(SessionRuns, APeerMadeAWatcherTakesTheFirstSeatThatComesFree) {
+  ScratchDir dir;
+  const std::string late = "26 w\n27.5 s\n29 w\n31.5 s\n";
+  RelayProgram relay(dir, {"--seats", "1", "--start", kStart, "--record", dir / "session.keys"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Probe probe(relay.Link());
+  Program first(dir, "first", SeatArguments(dir, relay.Link(), "first", KeysBefore(SeatScripts()[0], 39)));
+  ASSERT_TRUE(relay.Shows("seat 1 (", true)) << relay.Err();
+  ASSERT_TRUE(probe.AwaitFrontier(15)) << relay.Err();
+  // Held still, the seat is still taken when the newcomer comes; killed, it is gone once
+  // its grace is over.
+  first.Signal(SIGSTOP);
+  Program newcomer(dir, "newcomer", SeatArguments(dir, relay.Link(), "newcomer", late));
+  ASSERT_TRUE(newcomer.Shows("vingurkas: every seat is taken: watching until one comes free\n", true)) << newcomer.Err();
+  first.Signal(SIGKILL);
+  ASSERT_TRUE(newcomer.Shows("vingurkas: seat 1 came free: playing in it\n", true)) << newcomer.Err();
+  ASSERT_EQ(newcomer.Wait(), 0) << newcomer.Err();
+  probe.Leave();
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+
+  // The newcomer's keys are the seat's now, each at its own time.
+  const KeyScript recording = ReadKeyScript(dir / "session.keys");
+  for (const StampedKey& key : ParseKeyScript(late, "late").keys) {
+    EXPECT_TRUE(std::any_of(recording.keys.begin(), recording.keys.end(),
+                            [&](const StampedKey& logged) { return logged.at == key.at && logged.key == key.key; }))
+        << ToSeconds(key.at);
+  }
+  ExpectThePeersSeeTheRecordedGame(dir, {"newcomer"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rejoins, ASeatsLinkBreaks, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

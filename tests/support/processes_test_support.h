@@ -1,6 +1,7 @@
 #pragma once
 // Whole programs for the online tests: the built vingurkas started as a child process
 // with its output in files, and waited for until it ends or shows what a test waits for.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -16,11 +17,14 @@ class Program {
  public:
   // Runs vingurkas with `arguments`; standard output and error go to NAME.out and NAME.err.
   // `environment` (NAME=VALUE each) is added to the test's own, in place of the same names.
+  // Each program is a computer of its own: where it keeps its seat for a restart is its
+  // own state folder beside `dir` (ScratchDir::StateHome), never the user's home, unless
+  // `environment` names another place.
   Program(const ScratchDir& dir, const std::string& name, const std::vector<std::string>& arguments,
           std::vector<std::string> environment = {})
       : out_(dir / (name + ".out")), err_(dir / (name + ".err")), child_(WithProgram(arguments),
                                                                         ChildProcess::Options()
-                                                                            .With(std::move(environment))
+                                                                            .With(WithStateHome(std::move(environment), dir.StateHome(name)))
                                                                             .OutTo(out_)
                                                                             .ErrTo(err_)) {}
 
@@ -51,6 +55,12 @@ class Program {
   }
 
  private:
+  static std::vector<std::string> WithStateHome(std::vector<std::string> environment, const std::string& state) {
+    const bool named = std::any_of(environment.begin(), environment.end(),
+                                   [](const std::string& entry) { return entry.starts_with("XDG_STATE_HOME="); });
+    if (!named) environment.push_back("XDG_STATE_HOME=" + state);
+    return environment;
+  }
   static std::vector<std::string> WithProgram(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {VINGURKAS_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -65,6 +65,12 @@ bool WindowStatus::Update(const SessionKeys* session, std::optional<std::uint8_t
   std::optional<std::string> away;
   if (session != nullptr) {
     lines.push_back(SeatLine(session->Seat(), session->Seats()));
+    if (seat_ == 0 && session->Seat() != 0) {
+      seat_change_ = FreeSeatTakenText(session->Seat());
+      seat_until_ns_ = now_ns + kRosterShownNanoseconds;
+    }
+    seat_ = session->Seat();
+    if (now_ns < seat_until_ns_) lines.push_back({seat_change_, 15});
     if (session->RelayAway()) {
       lines.push_back({"the link dropped: coming back...", 15});
     } else if (held_for) {

@@ -31,7 +31,8 @@ std::string RosterLine(const SessionRoster& roster);
 std::optional<std::string> AwayLine(const SessionRoster& roster, int own);
 
 // The lines as they stand at each look: online, the seat line first, then what goes
-// on, the most pressing first; alone, only the controllers' notice.
+// on, the most pressing first (for a moment, a seat this watcher has been given once it
+// came free); alone, only the controllers' notice.
 class WindowStatus {
  public:
   // How long a change of who is connected stays said.
@@ -45,6 +46,9 @@ class WindowStatus {
   const std::vector<StatusLine>& Lines() const { return lines_; }
 
  private:
+  std::optional<int> seat_;
+  std::string seat_change_;
+  std::int64_t seat_until_ns_ = 0;
   std::optional<SessionRoster> roster_;
   std::string roster_change_;
   std::int64_t roster_until_ns_ = 0;

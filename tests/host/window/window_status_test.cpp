@@ -121,6 +121,31 @@ TEST(WindowStatus, SaysTheSeatThenWhatGoesOnAndEachChangeOfTheRosterForAMoment) 
   EXPECT_EQ(Texts(alone.Lines()), (std::vector<std::string>{"Pultelis 2 atjungtas"}));
 }
 
+// A watcher that asked for a seat is given one that came free: it says so for a moment
+// under its new seat line. A seat back on another seat after a dropped link is not news
+// of that kind.
+TEST(WindowStatus, SaysForAMomentThatAWatcherTookASeatThatCameFree) {
+  PlayedSession session;
+  session.seat = 0;
+  WindowStatus status;
+  status.Update(&session, std::nullopt, "", 0);
+  EXPECT_EQ(Texts(status.Lines()), (std::vector<std::string>{"Watching"}));
+  session.seat = 2;
+  EXPECT_TRUE(status.Update(&session, std::nullopt, "", kSecondNs));
+  EXPECT_EQ(Texts(status.Lines()),
+            (std::vector<std::string>{"Seat 2 of 3: green runner", "seat 2 came free: playing in it"}));
+  status.Update(&session, std::nullopt, "", kSecondNs + WindowStatus::kRosterShownNanoseconds);
+  EXPECT_EQ(Texts(status.Lines()), (std::vector<std::string>{"Seat 2 of 3: green runner"}));
+
+  session.seat = 3;
+  status.Update(&session, std::nullopt, "", 10 * kSecondNs);
+  EXPECT_EQ(Texts(status.Lines()), (std::vector<std::string>{"Seat 3 of 3: cyan runner"}));
+  // A window that joins on a seat has taken none that came free.
+  WindowStatus seated;
+  seated.Update(&session, std::nullopt, "", 0);
+  EXPECT_EQ(Texts(seated.Lines()), (std::vector<std::string>{"Seat 3 of 3: cyan runner"}));
+}
+
 class WindowOnline : public ::testing::Test {
  protected:
   void SetUp() override {
