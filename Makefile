@@ -64,7 +64,7 @@ test: deps
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVINGURKAS_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS)
-	for b in build-bench/bench/*_bench; do $$b; done
+	bench/run_benchmarks.sh build-bench/bench
 
 # The fuzz targets in a clang tree of their own (ASan, UBSan and the fuzzer's coverage),
 # all at once, each run for FUZZ_SECONDS from the committed seeds: fuzz/NAME_fuzzer.cpp

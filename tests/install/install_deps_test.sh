@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a first `make` does on a system the set-up script does not know: `make` alone
 # lists the targets and runs nothing else, `make test` looks at the packages once, a
-# count that is no whole number is refused before anything runs, and
+# count that is no whole number is refused before anything runs, `make bench` fails when
+# any benchmark does, and
 # tools/install-deps.sh without apt-get goes on when the build finds what it needs and
 # names what is missing otherwise.
 # Usage: install_deps_test.sh SOURCE_DIR
@@ -31,6 +32,21 @@ for count in JOBS=0 JOBS=abc TEST_JOBS= FUZZ_SECONDS=abc FUZZ_SECONDS=0 FUZZ_SEC
   grep -qF "vingurkas: $count is not a whole number from 1 up" <<<"$said" || fail "make fuzz $count said: $said"
 done
 make -n --no-print-directory -C "$root" fuzz JOBS=2 FUZZ_SECONDS=5 >/dev/null 2>&1 || fail "make fuzz JOBS=2 FUZZ_SECONDS=5 is refused"
+
+# `make bench` runs every benchmark, and a failing one fails it, named, wherever it
+# comes in the list, not only the last.
+make -n --no-print-directory -C "$root" bench 2>&1 | grep -q 'bench/run_benchmarks\.sh build-bench/bench' ||
+  fail "make bench does not run bench/run_benchmarks.sh"
+mkdir "$work/bench"
+printf '#!/bin/sh\necho first ran\nexit 3\n' >"$work/bench/a_bench"
+printf '#!/bin/sh\necho second ran\n' >"$work/bench/b_bench"
+chmod +x "$work/bench/a_bench" "$work/bench/b_bench"
+said=$("$root/bench/run_benchmarks.sh" "$work/bench" 2>&1)
+status=$?
+[ "$status" -ne 0 ] || fail "a failing benchmark before the last passes: $said"
+grep -qF 'a_bench (status 3)' <<<"$said" || fail "the failing benchmark is not named: $said"
+grep -q 'second ran' <<<"$said" || fail "the benchmarks after a failing one do not run: $said"
+said=$("$root/bench/run_benchmarks.sh" "$work/none" 2>&1) && fail "a folder with no benchmark passes: $said"
 
 # A PATH with the build's tools and no apt-get: only what the script itself calls.
 tools=$work/bin
