@@ -62,7 +62,7 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
     [ -x /usr/sbin/nginx ] || [ -x /usr/bin/nginx ] || echo "vingurkas: no nginx: the tests of the server's site will be skipped" >&2
     command -v systemd-analyze >/dev/null 2>&1 ||
       echo "vingurkas: no systemd-analyze: the test of the server's units will be skipped" >&2
-    command -v openssl >/dev/null 2>&1 || echo "vingurkas: no openssl: the tests of wss:// links will fail" >&2
+    command -v openssl >/dev/null 2>&1 || echo "vingurkas: no openssl: the tests of wss:// links will be skipped" >&2
     "$(dirname "$0")/find-fuzz-clang.sh" >/dev/null || echo "vingurkas: no clang with libFuzzer: make fuzz will stop" >&2
   fi
   exit 0

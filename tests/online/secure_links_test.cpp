@@ -16,6 +16,7 @@ namespace {
 using testing::DelayProxy;
 using testing::LastLineOf;
 using testing::MakeCertificate;
+using testing::WhyNoCertificates;
 using testing::Program;
 using testing::ReadWholeFile;
 using testing::RelayProgram;
@@ -49,6 +50,7 @@ std::vector<std::string> PeerArguments(const std::string& role, const std::strin
 // Seat 1 by name, seat 2 by address, a watcher: each checks the certificate its own way,
 // and seat 1's link breaks once the game is under way, so that it must come back over TLS.
 TEST(SecureLinks, PeersOnWssLinksSeeTheGameTheRecordingReplays) {
+  if (const std::string why = WhyNoCertificates(); !why.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   ASSERT_TRUE(MakeCertificate(dir, "front", "DNS:localhost,IP:127.0.0.1")) << "the openssl program made no certificate";
   RelayProgram relay(dir, {"--seats", "2", "--wait", "--start", "10:00:00.00", "--record", dir / "session.keys"});
@@ -98,6 +100,7 @@ TEST(SecureLinks, PeersOnWssLinksSeeTheGameTheRecordingReplays) {
 // Each row a front the peer must not trust: it stops as for a relay it cannot reach,
 // saying why, and nothing of it reaches the relay.
 TEST(SecureLinks, ACertificateThatDoesNotVerifyLetsNothingIn) {
+  if (const std::string why = WhyNoCertificates(); !why.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   RelayProgram relay(dir, {"--seats", "1"});
   ASSERT_FALSE(relay.Link().empty()) << relay.Err();

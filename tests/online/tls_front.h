@@ -22,6 +22,13 @@
 
 namespace vingurkas::testing {
 
+// Why the tests that make certificates cannot run on this computer: it has no openssl
+// program (Debian's openssl, which tools/install-deps.sh installs for the tests); empty
+// when it has one.
+inline std::string WhyNoCertificates() {
+  return FindProgram("openssl") ? "" : "the openssl program, which makes the tests' certificates, is not installed (Debian: openssl); not run";
+}
+
 // A self-signed certificate for `names` (a subjectAltName list: DNS:localhost,IP:127.0.0.1)
 // with a fresh key, NAME.pem and NAME.key in `dir`, made by the openssl program. The key
 // lives only in the test's scratch folder. Whether openssl made them.

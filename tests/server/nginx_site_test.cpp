@@ -31,9 +31,11 @@ using testing::Program;
 using testing::ReadWholeFile;
 using testing::ScratchDir;
 using testing::ServerProgram;
+using testing::WhyNoCertificates;
 
 TEST(NginxSite, APageAndPeersPlayThroughTheShippedSite) {
   if (NginxProgram().empty()) GTEST_SKIP() << "nginx is not installed (Debian: nginx)";
+  if (const std::string why = WhyNoCertificates(); !why.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   ASSERT_TRUE(MakeCertificate(dir, "front", "DNS:localhost,IP:127.0.0.1"));
   std::filesystem::create_directories(dir / "site");
