@@ -42,6 +42,17 @@ EM_JS(std::uint8_t*, PageNextMessage, (), {
 
 EM_JS(int, PageLinkLost, (), { return Module.page.online.lost() ? 1 : 0; });
 
+// Why the page gave up on a link that never reached the relay, in a buffer made with
+// _malloc; null when it did reach it.
+EM_JS(char*, PageLinkUnreached, (), {
+  const why = Module.page.online.unreached();
+  if (!why) return 0;
+  const size = lengthBytesUTF8(why) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(why, copy, size);
+  return copy;
+});
+
 EM_JS(void, PageShowRoster, (const std::uint8_t* seats, int count, int watchers), {
   Module.page.online.roster(Array.from(HEAPU8.subarray(seats, seats + count)), watchers);
 });
@@ -83,6 +94,14 @@ std::optional<RelayMessage> PageLink::Next(std::chrono::milliseconds wait) {
 }
 
 bool PageLink::Lost() const { return PageLinkLost() != 0; }
+
+std::string PageLink::Unreached() const {
+  char* why = PageLinkUnreached();
+  if (why == nullptr) return {};
+  std::string text(why);
+  std::free(why);
+  return text;
+}
 
 std::unique_ptr<PageSession> JoinFromPage(const std::string& url, Role role) {
   auto peer = std::make_unique<PageSession>(url, role);

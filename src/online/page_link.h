@@ -21,6 +21,7 @@ class PageLink final : public PeerLink {
   void Send(const PeerMessage& message) override;
   std::optional<RelayMessage> Next(std::chrono::milliseconds wait) override;
   bool Lost() const override;
+  std::string Unreached() const override;
   // The page's panel says when its link is away; the program is not told.
   bool Away() const override { return false; }
 

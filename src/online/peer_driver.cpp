@@ -34,7 +34,10 @@ std::variant<Welcome, std::string> AwaitWelcome(PeerLink& link, const std::funct
     const std::optional<RelayMessage> message = link.Next(kWelcomeWaitStep);
     if (!message) {
       if (stopped && stopped()) return "stopped before the session started";
-      if (link.Lost()) return "lost the relay before the session started";
+      if (link.Lost()) {
+        const std::string why = link.Unreached();
+        return why.empty() ? "lost the relay before the session started" : why;
+      }
       continue;
     }
     // The relay's words reach a terminal: none of their bytes may act on it.

@@ -33,6 +33,9 @@ class PeerLink {
   virtual bool Lost() const = 0;
   // Whether the link has dropped and is being opened again.
   virtual bool Away() const = 0;
+  // Once the link has gone without ever reaching the relay: why, in the words the peer
+  // shows (a link that did reach it says nothing here).
+  virtual std::string Unreached() const { return {}; }
 };
 
 // The start of the session's program, as the relay fixed it.

@@ -30,6 +30,9 @@ std::string Module() {
           "// twice the last up to longestMs, for giveUpMs at most.\n";
   text += "export const kRejoin = Object.freeze({ firstMs: " + ms(kFirstRetry) + ", longestMs: " + ms(kLongestRetry) +
           ", giveUpMs: " + ms(kDefaultRejoinFor) + " });\n";
+  text += "\n// The first byte of the relay's End: the session is over for the page, whose link then\n"
+          "// stays closed.\n";
+  text += "export const kEndKind = " + std::to_string(Encode(RelayMessage{End{}}).front()) + ";\n";
   text += "\n// The names of the keys each seat's steering buttons 1 and 2 type, seat 1 first.\n";
   text += "export const kTouchSteering = Object.freeze([";
   for (int seat = 1; seat <= kMaxSeats; ++seat) {

@@ -4,7 +4,7 @@
 // phone that slept, a network that came back), with nothing asked of the player. The
 // session's rules are the program's (src/online/page_link.h); here are only the
 // link and what the panel beside the picture says about the session.
-import { kRejoin } from './game_constants.js';
+import { kEndKind, kRejoin } from './game_constants.js';
 import { keepHello, takeKeptHello } from './kept_seat.js';
 import { rosterOf, showRoster } from './roster.js';
 import { onTap } from './tap.js';
@@ -29,6 +29,12 @@ export function createOnline({ wake, seated, wantsSeat }) {
   let closedUnread = false;
   let lost = false;
   let closed = false;
+  // The relay has said the session is over for this page (its End): the link that closes
+  // after it is not opened again, as a native peer's is not.
+  let ended = false;
+  let reached = false;  // a link has opened, once
+  // Why the page gave up without ever reaching the relay, for the program to say.
+  let unreached = '';
   let retryMs = kRejoin.firstMs;
   let awaySince = 0;
   let waitTimer = 0;
@@ -49,6 +55,7 @@ export function createOnline({ wake, seated, wantsSeat }) {
     } catch (error) {
       // No address a WebSocket can open (the browser refuses it before any network).
       state.problem = `${url}: not a link to a session (${error.message})`;
+      unreached = state.problem;
       lost = true;
       show();
       wake();
@@ -57,19 +64,27 @@ export function createOnline({ wake, seated, wantsSeat }) {
     ws.binaryType = 'arraybuffer';
     socket = ws;
     ws.onopen = () => {
+      reached = true;
       state.connected = true;
       ws.send(hello);
       show();
     };
     ws.onmessage = ({ data }) => {
       if (ws !== socket || !(data instanceof ArrayBuffer)) return;
-      queue.push(new Uint8Array(data));
+      const message = new Uint8Array(data);
+      if (message[0] === kEndKind) ended = true;
+      queue.push(message);
       wake();
     };
     ws.onclose = () => {
       if (ws !== socket) return;
       socket = null;
       state.connected = false;
+      if (!reached) {
+        // The browser keeps why to itself (its console may say).
+        unreached = `cannot reach the relay at ${new URL(url).host}: the link did not open`;
+        state.problem = unreached;
+      }
       show();
       if (awaySince === 0) awaySince = performance.now();
       if (!welcomed && !closed && queue.length > 0) {
@@ -82,7 +97,7 @@ export function createOnline({ wake, seated, wantsSeat }) {
 
   // A link that stays away for as long as a native peer tries is lost: the game stops.
   function retryOrLose() {
-    if (closed || !welcomed || performance.now() - awaySince > kRejoin.giveUpMs) {
+    if (closed || ended || !welcomed || performance.now() - awaySince > kRejoin.giveUpMs) {
       lost = true;
       wake();
       return;
@@ -93,7 +108,7 @@ export function createOnline({ wake, seated, wantsSeat }) {
 
   function seatText() {
     if (state.seat === null) return 'Connecting to the session...';
-    const where = state.connected ? '' : ' (the link dropped: coming back...)';
+    const where = state.connected ? '' : ended ? ' (the session is over)' : ' (the link dropped: coming back...)';
     if (state.seat === 0) return `Watching (${state.seats} ${state.seats === 1 ? 'seat' : 'seats'})${where}`;
     return `Seat ${state.seat} of ${state.seats}${where}`;
   }
@@ -162,6 +177,7 @@ export function createOnline({ wake, seated, wantsSeat }) {
       return queue.shift() ?? null;
     },
     lost: () => lost && queue.length === 0,
+    unreached: () => unreached,
     seat(seat, seats) {
       state.seat = seat;
       state.seats = seats;

@@ -1,11 +1,13 @@
-// A page's seat across a reload of its tab, and a seat offered to a page that asked for
-// one and was made a watcher.
+// A page's seat across a reload of its tab, a seat offered to a page that asked for one
+// and was made a watcher, and a page's link once its session is over.
 //
 // Needs the page (make web: build-web/site) and the native game (build-test).
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { startRelay, usePageSite } from './browser_kit.mjs';
+import { startProgram, startRelay, usePageSite } from './browser_kit.mjs';
 
 const kit = usePageSite();
 
@@ -83,4 +85,36 @@ describe('a page online', () => {
       await watcher.context().close();
       relay.stop();
     });
+
+  test('whose session is over does not open its link again', async () => {
+    const relay = await startRelay(['--seats', '1', '--start', '10:00:00.00']);
+    // Every link the page opens, counted.
+    const page = await kit.openPage(`#watch=${encodeURIComponent(relay.link)}`, {
+      setup: (context) => context.addInitScript(() => {
+        const Opened = window.WebSocket;
+        window.linksOpened = 0;
+        window.WebSocket = class extends Opened {
+          constructor(...args) {
+            super(...args);
+            window.linksOpened += 1;
+          }
+        };
+      }),
+    });
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.vingurkas.online.state.connected);
+    // The one seat plays three seconds and stops: the relay tells the watcher the session
+    // is over and ends.
+    const keys = path.join(kit.scratch, 'over.keys');
+    fs.writeFileSync(keys, '1 Space\n');
+    const seat = startProgram(['--headless', '--join', relay.link, '--keys', keys, '--until', '3']);
+    assert.equal((await seat.exited).status, 0);
+    assert.equal((await relay.exited).status, 0);
+    await page.waitForFunction(() => /the session is over/.test(document.getElementById('online-seat').textContent));
+    // Past the first retry, with room to spare.
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.linksOpened), 1);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
 });

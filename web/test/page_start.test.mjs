@@ -94,13 +94,22 @@ describe('the page', () => {
     }
   });
 
-  test('started with a link no WebSocket can open, says so and stops', async () => {
-    const page = await kit.openPage('#join=ws%3A%2F%2F%5B%3A%3A1%2Fx');
-    await page.click('#overlay');
-    await page.waitForFunction(() => /lost the relay/.test(document.getElementById('overlay-text').textContent));
-    assert.match(await page.textContent('#online-seat'), /^ws:\/\/\[::1\/x: not a link to a session/);
-    assert.deepEqual(page.errors, []);
-    await page.context().close();
+  test('started with a link no WebSocket can open, or one that reaches no relay, says so and stops', async () => {
+    const cases = [
+      ['ws%3A%2F%2F%5B%3A%3A1%2Fx', /^ws:\/\/\[::1\/x: not a link to a session/],
+      // Nothing listens on the discard port.
+      ['ws%3A%2F%2F127.0.0.1%3A9%2Fx', /^cannot reach the relay at 127\.0\.0\.1:9: /],
+    ];
+    for (const [link, message] of cases) {
+      const page = await kit.openPage(`#join=${link}`);
+      await page.click('#overlay');
+      await page.waitForFunction((pattern) => new RegExp(pattern).test(document.getElementById('overlay-text').textContent),
+                                 message.source.slice(1));
+      assert.doesNotMatch(await page.textContent('#overlay-text'), /lost the relay/, link);
+      assert.match(await page.textContent('#online-seat'), message, link);
+      assert.deepEqual(page.errors, [], link);
+      await page.context().close();
+    }
   });
 
   test('says in one sentence why it cannot start when a file or the browser fails it', async () => {
