@@ -10,6 +10,7 @@ set(vingurkas_long_tests
   "^RoundTrips/SessionsOverASlowPath\\..*/BelowTheInputDelay$" 19
   "^WindowPeers\\.TwoWindowSeats" 18
   "^WindowSmoke\\.RealKeys" 10
+  "^SessionRuns\\.ASeatWhoseLinkDropsBeforeItsWelcome" 10
   "^Stages/SignalAtEveryStage\\..*/(thetilewipe|thecredits|thereplayquestion|thewinnersfireworks)$" 7
   "^SessionRuns\\.ThreeSeats" 6
   "^RelayRoster\\.FollowsSeats" 5

@@ -374,6 +374,43 @@ std::string KeysBefore(const std::string& script, double seconds) {
   return kept;
 }
 
+// A seat whose link dropped after the relay seated it but before its welcome came never
+// had that seat, nor its token: its peer joins anew. It takes one seat, the one the relay
+// gives it then; every key of its script lands in the log once, at its stamp; and the
+// seat it was never told of holds the game through its grace only.
+TEST(SessionRuns, ASeatWhoseLinkDropsBeforeItsWelcomeJoinsAnewOnOneSeatWithAllItsKeys) {
+  ScratchDir dir;
+  const std::string script = KeysBefore(SeatScripts()[0], 12);
+  RelayProgram relay(dir, {"--seats", "2", "--start", kStart, "--record", dir / "session.keys"});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  {
+    // The hello the relay seats, on a link that goes before the welcome is read.
+    testing::RawPeer unwelcomed(relay.Port(), "/" + relay.Key());
+    unwelcomed.Send(testing::HelloFrom(Role::Seat));
+    ASSERT_TRUE(relay.Shows("seat 1 (", true)) << relay.Err();
+  }
+  Program seat(dir, "seat", {"--headless", "--join", relay.Link(), "--keys", dir.Write("seat.keys", script), "--until",
+                             "12", "--shot", "12=" + dir / "seat.png"});
+  ASSERT_TRUE(relay.Shows("seat 2 (", true)) << relay.Err();
+  ASSERT_EQ(seat.Wait(), 0) << seat.Err();
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+  EXPECT_EQ(seat.Err().find("watching"), std::string::npos) << seat.Err();
+  // One seat each: the hello the relay seated, and the peer's, anew.
+  std::istringstream lines(relay.Err());
+  std::vector<std::string> joined;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with(" joined") || line.ends_with(" rejoined")) joined.push_back(line.substr(0, line.find(" (")));
+  }
+  EXPECT_EQ(joined, (std::vector<std::string>{"relay: seat 1", "relay: seat 2"})) << relay.Err();
+
+  ExpectEveryKeyAtItsTime(ReadKeyScript(dir / "session.keys"), {script});
+  Program lone(dir, "lone", {"--headless", "--keys", dir / "session.keys", "--until", "12", "--shot",
+                             "12=" + dir / "lone.png"});
+  ASSERT_EQ(lone.Wait(), 0) << lone.Err();
+  EXPECT_EQ(LastLineOf(seat.Out()), LastLineOf(lone.Out()));
+  EXPECT_TRUE(ReadWholeFile(dir / "seat.png") == ReadWholeFile(dir / "lone.png"));
+}
+
 TEST_P(SessionsOverASlowPath, EveryPeerSeesTheRecordedGameAndEveryKeyKeepsItsTime) {
   const SlowPath& path = GetParam();
   ScratchDir dir;
