@@ -1,5 +1,7 @@
 #include "services/text.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "services/cost_table.h"
@@ -57,6 +59,18 @@ void LineEnd(Machine& machine) {
   }
 }
 
+// Each row of a glyph's bits as its eight pixels in memory order, 0xff where the bit is
+// set: a row is drawn as one word, the ink in every byte masked by it. The score line is
+// printed again at every tick of play, so a replay spends most of its time here.
+static_assert(kGlyphWidth == sizeof(std::uint64_t));
+constexpr std::array<std::array<std::uint8_t, kGlyphWidth>, 256> kRowPixels = [] {
+  std::array<std::array<std::uint8_t, kGlyphWidth>, 256> rows{};
+  for (std::size_t bits = 0; bits < rows.size(); ++bits) {
+    for (int x = 0; x < kGlyphWidth; ++x) rows[bits][static_cast<std::size_t>(x)] = (bits & (0x80u >> x)) != 0 ? 0xff : 0;
+  }
+  return rows;
+}();
+
 // Replaces every pixel of the cell at the cursor: ink in the text color, the rest 0.
 void DrawGlyph(Machine& machine, std::uint8_t code) {
   Display& display = machine.display;
@@ -66,10 +80,12 @@ void DrawGlyph(Machine& machine, std::uint8_t code) {
   // Before the first mode is selected there is no picture to draw into.
   if (x0 + kGlyphWidth <= display.width && y0 + height <= display.height) {
     const std::uint8_t* rows = height == 16 ? Glyph8x16(code) : Glyph8x8(code);
-    const auto ink = static_cast<std::uint8_t>(display.text_color);
+    const std::uint64_t ink = 0x0101010101010101ull * static_cast<std::uint8_t>(display.text_color);
     for (int y = 0; y < height; ++y) {
-      std::uint8_t* pixel = display.pixels.data() + static_cast<std::size_t>(y0 + y) * display.width + x0;
-      for (int x = 0; x < kGlyphWidth; ++x) pixel[x] = (rows[y] & (0x80 >> x)) != 0 ? ink : 0;
+      std::uint64_t row = 0;
+      std::memcpy(&row, kRowPixels[rows[y]].data(), sizeof row);
+      row &= ink;
+      std::memcpy(display.pixels.data() + static_cast<std::size_t>(y0 + y) * display.width + x0, &row, sizeof row);
     }
     display.changed = true;
   }
