@@ -79,6 +79,10 @@ bool PacedHost::KeepInStepWithSession(Machine& machine) {
   // A key typed meanwhile goes to the session, stamped where the game stands; the wait
   // goes on, for the session's time is every peer's and no key moves it.
   bool keys_arrived = false;
+  if (!session_started_) {
+    if (session_->FrontierAt() <= machine.Now()) return CaughtUp(machine);
+    session_started_ = true;
+  }
   for (;;) {
     const std::int64_t wait_ns = pacer_.WaitInSession(WallNanoseconds(), machine.Now(), session_->SeatsReached());
     if (wait_ns <= 0 || Hurries(machine)) return CaughtUp(machine) || keys_arrived;
@@ -97,7 +101,11 @@ bool PacedHost::WaitForSession(Machine& machine) {
     }
     keys_arrived = TakeLiveKeys(machine, /*wait_ns=*/0) || keys_arrived;
   }
-  // The session's time ran on meanwhile: the game catches up from where it stands.
+  // The session's time starts where the frontier first lets the game run, on every
+  // peer alike: a seat held at the start until the others join counts from there, not
+  // from its own welcome. Later, the session's time ran on meanwhile, and the game
+  // catches up from where it stands.
+  if (!session_started_) pacer_.Rebase(WallNanoseconds(), machine.Now());
   return KeepInStepWithSession(machine) || keys_arrived;
 }
 

@@ -112,6 +112,8 @@ class PacedHost : public Host {
   SessionKeys* session_;
   Pacer pacer_{0, 0};
   VirtualTime interval_ = kBusySyncInterval;
+  // Online, whether the frontier has let the game run yet.
+  bool session_started_ = false;
   // Online, the stamp of the next key of the log the game had still to take at the last
   // sync point.
   std::optional<VirtualTime> awaited_key_;

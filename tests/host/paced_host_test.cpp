@@ -386,6 +386,21 @@ TEST(PacedHost, OnlineAWaitOnTheFrontierIsMadeUpToTheSessionsTimeNotCountedFromI
   EXPECT_NEAR(WallNsOf(*keeping.on_time_from - online.syncs[released]), 5.0 * behind, 2.0 * kMillisecondNs);
 }
 
+TEST(PacedHost, OnlineTheSessionsTimeStartsWhereTheFrontierFirstLetsTheGameRun) {
+  // Held at the start while the other seats join: the others start then too, so there
+  // is nothing to make up, and a game that made it up would run ahead of them all.
+  LeadSession session;
+  ClockedHost online({}, &session);
+  session.host = &online;
+  session.held_until_ns = 300 * kMillisecondNs;
+  Machine machine({}, &online);
+  session.machine = &machine;
+  RunFor(machine, online, 2 * kBaseRateHz);
+  EXPECT_LE(KeepingAfter(online, 0).fastest, 1.0 + 1e-6);
+  EXPECT_NEAR(static_cast<double>(online.sync_walls.back()) - WallNsOf(online.syncs.back()), 300.0 * kMillisecondNs,
+              2.0 * kMillisecondNs);
+}
+
 TEST(PacedHost, OnlineALongLagIsForgivenDownToWhereTheSeatsAre) {
   struct Case {
     const char* what;
