@@ -160,5 +160,43 @@ TEST_F(WindowPeers, AWindowSeatKilledAndStartedAgainHasItsSeatBack) {
   EXPECT_TRUE(ReadWholeFile(dir_ / "again-12.png") == ReadWholeFile(dir_ / "replay-12.png"));
 }
 
+// An arrow held down, repeated 30 times a second as a keyboard repeats it, for longer than
+// anyone types in one go: the seat is a player holding a key, not a flood. It keeps its
+// seat, every repeat reaches the session, and the window shows what the relay's recording
+// replays to.
+TEST_F(WindowPeers, AnArrowHeldDownKeepsItsSeatAndEveryRepeatPlays) {
+  testing::ScratchDir scratch;
+  const fs::path record = dir_ / "session.keys";
+  testing::RelayProgram relay(scratch, {"--seats", "1", "--start", "10:00:00.00", "--record", record.string()});
+  ASSERT_FALSE(relay.Link().empty()) << relay.Err();
+  Child seat({VINGURKAS_BINARY, "--join", relay.Link(), "--scale", "1", "--shot",
+              "20=" + (dir_ / "seat-20.png").string()},
+             GameEnvironment(), dir_ / "seat.out");
+  const std::vector<std::string> windows = AwaitWindows("^vingurkas$", 1);
+  ASSERT_EQ(windows.size(), 1u) << ReadWholeFile(dir_ / "seat.out");
+  Xdotool({"windowfocus", "--sync", windows[0]});
+  // 13 s of repeats: a seat once lost its seat after 10.5 s of them.
+  constexpr std::size_t kRepeats = 390;
+  std::vector<std::string> holding{"key", "--delay", "33"};
+  holding.insert(holding.end(), kRepeats, "Left");
+  Xdotool(holding);
+  ASSERT_TRUE(AwaitFile(dir_ / "seat-20.png", seat)) << ReadWholeFile(dir_ / "seat.out");
+  kill(seat.Pid(), SIGTERM);
+  EXPECT_EQ(seat.Wait(), 0) << ReadWholeFile(dir_ / "seat.out");
+  ASSERT_EQ(relay.Wait(), 0) << relay.Err();
+  std::istringstream relay_log(relay.Err());
+  for (std::string line; std::getline(relay_log, line);) {
+    if (line.find("disconnected") == std::string::npos) continue;
+    EXPECT_NE(line.find("the session has ended"), std::string::npos) << line;
+  }
+  EXPECT_EQ(ReadKeyScript(record.string()).keys.size(), kRepeats) << ReadWholeFile(record);
+
+  Child replay({VINGURKAS_BINARY, "--headless", "--keys", record.string(), "--until", "21", "--shot",
+                "20=" + (dir_ / "replay-20.png").string()},
+               {}, dir_ / "replay.out");
+  ASSERT_EQ(replay.Wait(), 0) << ReadWholeFile(dir_ / "replay.out");
+  EXPECT_TRUE(ReadWholeFile(dir_ / "seat-20.png") == ReadWholeFile(dir_ / "replay-20.png"));
+}
+
 }  // namespace
 }  // namespace vingurkas
